@@ -1,0 +1,55 @@
+// Windows paths ↔ POSIX paths over the drive map, with Windows' name rules.
+//
+// The drive map: TESSALINE_DRIVES ("N=/mnt/disk;C=/") when set, else C: is "/" and every mounted
+// ntfs-3g volume takes the next free letter from D: on (in /proc/self/mounts order). The map is
+// read again whenever TESSALINE_DRIVES changes, so a test that mounts a volume can remap drives.
+//
+// Lookup is case-insensitive per component, as on Windows: an exact match wins, else the first
+// directory entry whose name compares equal ignoring case.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "platform/win32.h"
+
+namespace tessaline::platform {
+
+struct ResolvedPath {
+  std::string host;       // POSIX path of the file or directory (case-resolved where it exists)
+  std::wstring stream;    // named stream, ":$DATA" removed; empty for the main stream
+  bool hasStream = false; // "host:stream" form (a bare "host:" or "host::$DATA" is the main stream)
+  bool hostExists = false;
+  bool hostIsDirectory = false;
+  std::wstring windows;   // the normalised Windows path the caller gave (drive letter upper case)
+
+  // host, or host + ":" + stream in UTF-8 for ntfs-3g's stream interface.
+  std::string Posix() const;
+};
+
+enum class PathUse {
+  Existing,  // the final component must exist: ERROR_FILE_NOT_FOUND when it does not
+  Create,    // the final component may be missing; its parent must exist (ERROR_PATH_NOT_FOUND)
+  Pattern,   // the final component is a search pattern: only the folder part is resolved
+};
+
+// Resolves a Windows path ("N:\dir\file.txt", "N:\dir\file.txt:stream[:$DATA]", "N:\").
+// Fails with ERROR_PATH_NOT_FOUND for a missing or non-directory folder component,
+// ERROR_FILE_NOT_FOUND for a missing final component (PathUse::Existing), ERROR_INVALID_NAME
+// for characters Windows refuses (< > " | ? * and controls, outside Pattern's last component;
+// a ":" outside the drive and stream positions; a stream type other than $DATA),
+// ERROR_FILENAME_EXCED_RANGE for paths of MAX_PATH characters or more, ERROR_BAD_NETPATH for
+// UNC paths, and ERROR_PATH_NOT_FOUND for an unmapped drive letter.
+// For PathUse::Pattern, `pattern` receives the final component and `host` the folder.
+bool ResolvePath(std::wstring_view windowsPath, PathUse use, ResolvedPath& out, DWORD& error,
+                 std::wstring* pattern = nullptr);
+
+// A POSIX path as Windows sees it ("/mnt/v/a" → "N:\a"), by the longest mapped prefix; empty
+// when no drive covers it.
+std::wstring WindowsPathFromPosix(std::string_view posixPath);
+// The POSIX directory behind a drive letter, or empty when the letter is not mapped.
+std::string DriveRoot(wchar_t letter);
+// The first mapped drive holding an ntfs-3g volume, or 0.
+wchar_t FirstNtfsDrive();
+
+}  // namespace tessaline::platform

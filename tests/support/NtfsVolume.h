@@ -1,0 +1,90 @@
+// A real NTFS volume for one test.
+//
+// Linux: creates a 64 MiB image in a temporary folder, formats it (mkntfs -F -Q -q), mounts it
+// with ntfs-3g -o streams_interface=windows, maps it to drive N: through TESSALINE_DRIVES, and
+// unmounts it in the destructor (a crashed test's mount is reclaimed by the next volume made).
+// Without FUSE or ntfs-3g the constructor fails the test, saying what is missing.
+//
+// Windows (under Wine): a Windows process cannot mount anything, so CTest's ntfs_volume fixture
+// mounts one before the test and passes its mount point in TESSALINE_TEST_VOLUME; each
+// NtfsVolume is then a fresh folder on that volume, reached through Wine's Z: drive.
+//
+// Paths given to the helpers are relative to Root(), with backslashes ("docs\\a.txt").
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "platform/win32.h"
+
+namespace tessaline::test {
+
+// True when the test process is a Windows build running under Wine.
+bool RunningUnderWine();
+
+class NtfsVolume {
+ public:
+  NtfsVolume();
+  ~NtfsVolume();
+  NtfsVolume(const NtfsVolume&) = delete;
+  NtfsVolume& operator=(const NtfsVolume&) = delete;
+
+  // False when the volume could not be made; the constructor already reported why with
+  // ADD_FAILURE. Tests start with ASSERT_TRUE(volume.Ok()).
+  bool Ok() const { return ok_; }
+
+  // The folder the test owns, as a Windows path ending in a backslash: "N:\" natively (the
+  // drive root), "Z:\…\mnt\t3\" under Wine.
+  const std::wstring& Root() const { return root_; }
+  // Root() + relative.
+  std::wstring Path(std::wstring_view relative) const;
+  // True when Root() is a drive root (natively), where "." and ".." are never listed.
+  bool RootIsDriveRoot() const;
+
+  // Helpers that prepare the volume from outside the code under test. Each fails the test (ADD_FAILURE)
+  // and returns false when it cannot do its work.
+  bool MakeDir(std::wstring_view relative);
+  bool WriteFile(std::wstring_view relative, std::string_view bytes);
+  bool WriteStream(std::wstring_view relative, std::wstring_view stream, std::string_view bytes);
+  std::string ReadStream(std::wstring_view relative, std::wstring_view stream);
+  // Sets the NTFS attribute word (FILE_ATTRIBUTE_*), natively through system.ntfs_attrib.
+  bool SetAttributes(std::wstring_view relative, DWORD attributes);
+  // Turns an empty folder into a junction (mount-point reparse tag 0xA0000003) to targetRelative.
+  bool MakeJunction(std::wstring_view relative, std::wstring_view targetRelative);
+  // Makes a directory symbolic link (tag 0xA000000C) with a relative target ("..\\a").
+  bool MakeDirectorySymlink(std::wstring_view relative, std::wstring_view relativeTarget);
+  // Natively only: the POSIX path of a relative path on the mounted volume.
+  std::string PosixPath(std::wstring_view relative) const;
+
+ private:
+  bool ok_ = false;
+  std::wstring root_;
+  std::string mountDir_;    // POSIX mount point (natively) or the shared volume's folder
+  std::string workDir_;     // natively: the temporary folder holding image and mount point
+  std::string savedDrives_;
+  bool hadDrives_ = false;
+};
+
+// A handle held open for the life of the object (share-mode tests, locked streams).
+class ScopedHandle {
+ public:
+  ScopedHandle(std::wstring_view path, DWORD access, DWORD share, DWORD disposition = OPEN_EXISTING,
+               DWORD flags = 0);
+  ~ScopedHandle();
+  ScopedHandle(const ScopedHandle&) = delete;
+  ScopedHandle& operator=(const ScopedHandle&) = delete;
+  HANDLE get() const { return handle_; }
+  bool valid() const { return handle_ != INVALID_HANDLE_VALUE; }
+  DWORD error() const { return error_; }
+
+ private:
+  HANDLE handle_;
+  DWORD error_ = 0;
+};
+
+// Wide text to UTF-8 and back, for messages and POSIX calls in tests.
+std::string Narrow(std::wstring_view text);
+std::wstring Widen(std::string_view text);
+
+}  // namespace tessaline::test

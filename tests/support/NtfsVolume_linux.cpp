@@ -1,0 +1,294 @@
+// The volume fixture natively: a fresh NTFS image per NtfsVolume, mounted with ntfs-3g and mapped
+// to drive N:. Test support is allowed what product code is not: POSIX calls and child processes.
+#include <dirent.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/support/NtfsVolume.h"
+
+extern char** environ;
+
+namespace tessaline::test {
+namespace {
+
+constexpr const char* kWorkPrefix = "tessaline-vol-";
+constexpr off_t kImageBytes = 64L * 1024 * 1024;
+
+// Runs a program with its output captured; returns its exit status (or -1) and the output.
+int Run(const std::vector<std::string>& argv, std::string& output) {
+  int pipeFds[2];
+  if (pipe(pipeFds) != 0) return -1;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 1);
+  posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 2);
+  posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
+  std::vector<char*> args;
+  for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  pid_t pid = 0;
+  const int spawned = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  close(pipeFds[1]);
+  if (spawned != 0) {
+    close(pipeFds[0]);
+    output = argv[0] + ": " + std::strerror(spawned);
+    return -1;
+  }
+  char buffer[512];
+  ssize_t got = 0;
+  while ((got = read(pipeFds[0], buffer, sizeof buffer)) > 0) output.append(buffer, static_cast<std::size_t>(got));
+  close(pipeFds[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+bool IsMountPoint(const std::string& dir) {
+  struct stat self {}, parent {};
+  if (stat(dir.c_str(), &self) != 0 || stat((dir + "/..").c_str(), &parent) != 0) return false;
+  return self.st_dev != parent.st_dev;
+}
+
+void Unmount(const std::string& dir) {
+  for (int attempt = 0; attempt < 20 && IsMountPoint(dir); ++attempt) {
+    if (umount(dir.c_str()) == 0) break;
+    if (errno != EBUSY) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  if (IsMountPoint(dir)) umount2(dir.c_str(), MNT_DETACH);
+}
+
+// A test that crashed leaves its volume mounted; the next volume made reclaims it.
+void ReclaimAbandonedVolumes(const std::filesystem::path& tmp) {
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator(tmp, ec)) {
+    const std::string name = entry.path().filename().string();
+    if (name.rfind(kWorkPrefix, 0) != 0) continue;
+    const pid_t owner = static_cast<pid_t>(std::atol(name.c_str() + std::strlen(kWorkPrefix)));
+    if (owner <= 0 || kill(owner, 0) == 0 || errno != ESRCH) continue;
+    Unmount(entry.path() / "mnt");
+    std::filesystem::remove_all(entry.path(), ec);
+  }
+}
+
+std::string Posix(std::wstring_view relative) {
+  std::string path = Narrow(relative);
+  for (char& c : path) if (c == '\\') c = '/';
+  return path;
+}
+
+bool WriteAll(const std::string& path, std::string_view bytes) {
+  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+  if (fd < 0) return false;
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+    if (n <= 0) break;
+    done += static_cast<std::size_t>(n);
+  }
+  return close(fd) == 0 && done == bytes.size();
+}
+
+void AppendUtf16(std::string& out, std::wstring_view text) {
+  for (wchar_t c : text) {
+    out += static_cast<char>(c & 0xFF);
+    out += static_cast<char>((c >> 8) & 0xFF);
+  }
+}
+
+template <class T>
+void AppendLe(std::string& out, T value) {
+  for (std::size_t i = 0; i < sizeof(T); ++i) out += static_cast<char>((value >> (8 * i)) & 0xFF);
+}
+
+// ntfs-3g answers EIO on a changed object until its FUSE cache forgets it: wait that out so that
+// tests see the new type at once.
+void WaitUntilStatable(const std::string& path) {
+  struct stat st {};
+  for (int i = 0; i < 100 && lstat(path.c_str(), &st) != 0 && errno == EIO; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+}
+
+}  // namespace
+
+bool RunningUnderWine() { return false; }
+
+NtfsVolume::NtfsVolume() {
+  if (access("/dev/fuse", R_OK | W_OK) != 0) {
+    ADD_FAILURE() << "NTFS test volume: /dev/fuse is not usable (" << std::strerror(errno)
+                  << "); FUSE is needed to mount ntfs-3g volumes";
+    return;
+  }
+  const std::filesystem::path tmp = std::filesystem::temp_directory_path();
+  ReclaimAbandonedVolumes(tmp);
+  std::string work = (tmp / (kWorkPrefix + std::to_string(getpid()) + "-XXXXXX")).string();
+  if (mkdtemp(work.data()) == nullptr) {
+    ADD_FAILURE() << "NTFS test volume: mkdtemp failed: " << std::strerror(errno);
+    return;
+  }
+  workDir_ = work;
+  const std::string image = work + "/volume.img";
+  const std::string mount = work + "/mnt";
+  const int fd = open(image.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  if (fd < 0 || ftruncate(fd, kImageBytes) != 0 || mkdir(mount.c_str(), 0755) != 0) {
+    ADD_FAILURE() << "NTFS test volume: cannot create the image in " << work << ": " << std::strerror(errno);
+    if (fd >= 0) close(fd);
+    return;
+  }
+  close(fd);
+  std::string output;
+  if (Run({"mkntfs", "-F", "-Q", "-q", image}, output) != 0) {
+    ADD_FAILURE() << "NTFS test volume: mkntfs failed (is ntfs-3g installed?): " << output;
+    return;
+  }
+  output.clear();
+  if (Run({"ntfs-3g", "-o", "streams_interface=windows", image, mount}, output) != 0 || !IsMountPoint(mount)) {
+    ADD_FAILURE() << "NTFS test volume: ntfs-3g could not mount the image (is FUSE available?): " << output;
+    return;
+  }
+  mountDir_ = mount;
+  if (const char* drives = std::getenv("TESSALINE_DRIVES")) {
+    hadDrives_ = true;
+    savedDrives_ = drives;
+  }
+  setenv("TESSALINE_DRIVES", ("N=" + mount + ";C=/").c_str(), 1);
+  root_ = L"N:\\";
+  ok_ = true;
+}
+
+NtfsVolume::~NtfsVolume() {
+  if (hadDrives_) {
+    setenv("TESSALINE_DRIVES", savedDrives_.c_str(), 1);
+  } else {
+    unsetenv("TESSALINE_DRIVES");
+  }
+  if (!mountDir_.empty()) Unmount(mountDir_);
+  if (!workDir_.empty()) {
+    std::error_code ec;
+    std::filesystem::remove_all(workDir_, ec);
+  }
+}
+
+bool NtfsVolume::RootIsDriveRoot() const { return true; }
+
+std::string NtfsVolume::PosixPath(std::wstring_view relative) const {
+  std::string tail = Posix(relative);
+  return tail.empty() ? mountDir_ : mountDir_ + "/" + tail;
+}
+
+bool NtfsVolume::MakeDir(std::wstring_view relative) {
+  std::error_code ec;
+  std::filesystem::create_directories(PosixPath(relative), ec);
+  if (ec) ADD_FAILURE() << "MakeDir " << Narrow(relative) << ": " << ec.message();
+  return !ec;
+}
+
+bool NtfsVolume::WriteFile(std::wstring_view relative, std::string_view bytes) {
+  const bool ok = WriteAll(PosixPath(relative), bytes);
+  if (!ok) ADD_FAILURE() << "WriteFile " << Narrow(relative) << ": " << std::strerror(errno);
+  return ok;
+}
+
+bool NtfsVolume::WriteStream(std::wstring_view relative, std::wstring_view stream, std::string_view bytes) {
+  const bool ok = WriteAll(PosixPath(relative) + ":" + Narrow(stream), bytes);
+  if (!ok) ADD_FAILURE() << "WriteStream " << Narrow(relative) << ":" << Narrow(stream) << ": " << std::strerror(errno);
+  return ok;
+}
+
+std::string NtfsVolume::ReadStream(std::wstring_view relative, std::wstring_view stream) {
+  std::string path = PosixPath(relative);
+  if (!stream.empty()) path += ":" + Narrow(stream);
+  std::string bytes;
+  const int fd = open(path.c_str(), O_RDONLY);
+  if (fd < 0) {
+    ADD_FAILURE() << "ReadStream " << path << ": " << std::strerror(errno);
+    return bytes;
+  }
+  char buffer[4096];
+  ssize_t n = 0;
+  while ((n = read(fd, buffer, sizeof buffer)) > 0) bytes.append(buffer, static_cast<std::size_t>(n));
+  close(fd);
+  return bytes;
+}
+
+bool NtfsVolume::SetAttributes(std::wstring_view relative, DWORD attributes) {
+  std::string word;
+  AppendLe<std::uint32_t>(word, attributes);
+  const std::string path = PosixPath(relative);
+  const bool ok = lsetxattr(path.c_str(), "system.ntfs_attrib", word.data(), word.size(), 0) == 0;
+  if (!ok) ADD_FAILURE() << "SetAttributes " << path << ": " << std::strerror(errno);
+  WaitUntilStatable(path);
+  return ok;
+}
+
+bool NtfsVolume::MakeJunction(std::wstring_view relative, std::wstring_view targetRelative) {
+  if (!MakeDir(relative)) return false;
+  // Mount-point reparse buffer: tag, data length, reserved, then substitute and print names
+  // (each NUL-terminated) after their offsets and lengths.
+  const std::wstring print = L"N:\\" + std::wstring(targetRelative);
+  const std::wstring substitute = L"\\??\\" + print;
+  std::string names;
+  AppendUtf16(names, substitute);
+  AppendLe<std::uint16_t>(names, 0);
+  AppendUtf16(names, print);
+  AppendLe<std::uint16_t>(names, 0);
+  const auto substituteBytes = static_cast<std::uint16_t>(substitute.size() * 2);
+  const auto printBytes = static_cast<std::uint16_t>(print.size() * 2);
+  std::string buffer;
+  AppendLe<std::uint32_t>(buffer, IO_REPARSE_TAG_MOUNT_POINT);
+  AppendLe<std::uint16_t>(buffer, static_cast<std::uint16_t>(8 + names.size()));
+  AppendLe<std::uint16_t>(buffer, 0);
+  AppendLe<std::uint16_t>(buffer, 0);
+  AppendLe<std::uint16_t>(buffer, substituteBytes);
+  AppendLe<std::uint16_t>(buffer, static_cast<std::uint16_t>(substituteBytes + 2));
+  AppendLe<std::uint16_t>(buffer, printBytes);
+  buffer += names;
+  const std::string path = PosixPath(relative);
+  const bool ok = setxattr(path.c_str(), "system.ntfs_reparse_data", buffer.data(), buffer.size(), 0) == 0;
+  if (!ok) ADD_FAILURE() << "MakeJunction " << path << ": " << std::strerror(errno);
+  WaitUntilStatable(path);
+  return ok;
+}
+
+bool NtfsVolume::MakeDirectorySymlink(std::wstring_view relative, std::wstring_view relativeTarget) {
+  if (!MakeDir(relative)) return false;
+  // Symbolic-link reparse buffer with the relative flag, so ntfs-3g resolves it inside the volume.
+  std::string names;
+  AppendUtf16(names, relativeTarget);
+  AppendUtf16(names, relativeTarget);
+  const auto targetBytes = static_cast<std::uint16_t>(relativeTarget.size() * 2);
+  std::string buffer;
+  AppendLe<std::uint32_t>(buffer, IO_REPARSE_TAG_SYMLINK);
+  AppendLe<std::uint16_t>(buffer, static_cast<std::uint16_t>(12 + names.size()));
+  AppendLe<std::uint16_t>(buffer, 0);
+  AppendLe<std::uint16_t>(buffer, 0);
+  AppendLe<std::uint16_t>(buffer, targetBytes);
+  AppendLe<std::uint16_t>(buffer, targetBytes);
+  AppendLe<std::uint16_t>(buffer, targetBytes);
+  AppendLe<std::uint32_t>(buffer, 1);  // SYMLINK_FLAG_RELATIVE
+  buffer += names;
+  const std::string path = PosixPath(relative);
+  const bool ok = setxattr(path.c_str(), "system.ntfs_reparse_data", buffer.data(), buffer.size(), 0) == 0;
+  if (!ok) ADD_FAILURE() << "MakeDirectorySymlink " << path << ": " << std::strerror(errno);
+  WaitUntilStatable(path);
+  return ok;
+}
+
+}  // namespace tessaline::test

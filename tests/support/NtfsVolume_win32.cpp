@@ -1,0 +1,128 @@
+// The volume fixture in the Windows build, which runs under Wine: CTest's ntfs_volume fixture has
+// mounted one ntfs-3g volume and named it in TESSALINE_TEST_VOLUME; each NtfsVolume is a fresh
+// folder on it, reached through Wine's Z: drive (which maps "/").
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <string>
+
+#include "tests/support/NtfsVolume.h"
+
+namespace tessaline::test {
+namespace {
+
+std::atomic<int> folderCounter{0};
+
+bool WriteWhole(const std::wstring& path, std::string_view bytes) {
+  const HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  DWORD written = 0;
+  const BOOL ok = ::WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+  CloseHandle(file);
+  return ok && written == bytes.size();
+}
+
+}  // namespace
+
+bool RunningUnderWine() {
+  const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+  return ntdll != nullptr && GetProcAddress(ntdll, "wine_get_version") != nullptr;
+}
+
+NtfsVolume::NtfsVolume() {
+  const char* volume = std::getenv("TESSALINE_TEST_VOLUME");
+  if (volume == nullptr || *volume == '\0') {
+    ADD_FAILURE() << "NTFS test volume: TESSALINE_TEST_VOLUME is not set. The Windows tests get their "
+                     "volume from CTest's ntfs_volume fixture: run them through ctest.";
+    return;
+  }
+  mountDir_ = volume;
+  const std::string folder = "t" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(folderCounter++);
+  std::wstring base = L"Z:" + Widen(mountDir_);
+  for (auto& c : base) if (c == L'/') c = L'\\';
+  root_ = base + L"\\" + Widen(folder) + L"\\";
+  if (!CreateDirectoryW(root_.c_str(), nullptr)) {
+    ADD_FAILURE() << "NTFS test volume: cannot create " << Narrow(root_) << " (error " << GetLastError()
+                  << "); is the ntfs_volume fixture mounted?";
+    return;
+  }
+  ok_ = true;
+}
+
+NtfsVolume::~NtfsVolume() = default;  // the fixture's unmount removes everything
+
+bool NtfsVolume::RootIsDriveRoot() const { return false; }
+
+std::string NtfsVolume::PosixPath(std::wstring_view relative) const {
+  std::string path = Narrow(root_.substr(2) + std::wstring(relative));
+  for (char& c : path) if (c == '\\') c = '/';
+  return path;
+}
+
+bool NtfsVolume::MakeDir(std::wstring_view relative) {
+  std::wstring path = root_;
+  std::wstring rest(relative);
+  std::size_t start = 0;
+  while (start <= rest.size()) {
+    const std::size_t end = rest.find(L'\\', start);
+    path += rest.substr(start, end == std::wstring::npos ? std::wstring::npos : end - start);
+    if (!CreateDirectoryW(path.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) {
+      ADD_FAILURE() << "MakeDir " << Narrow(path) << ": error " << GetLastError();
+      return false;
+    }
+    if (end == std::wstring::npos) break;
+    path += L'\\';
+    start = end + 1;
+  }
+  return true;
+}
+
+bool NtfsVolume::WriteFile(std::wstring_view relative, std::string_view bytes) {
+  const bool ok = WriteWhole(Path(relative), bytes);
+  if (!ok) ADD_FAILURE() << "WriteFile " << Narrow(relative) << ": error " << GetLastError();
+  return ok;
+}
+
+bool NtfsVolume::WriteStream(std::wstring_view relative, std::wstring_view stream, std::string_view bytes) {
+  const bool ok = WriteWhole(Path(relative) + L":" + std::wstring(stream), bytes);
+  if (!ok) ADD_FAILURE() << "WriteStream " << Narrow(relative) << ":" << Narrow(stream) << ": error " << GetLastError();
+  return ok;
+}
+
+std::string NtfsVolume::ReadStream(std::wstring_view relative, std::wstring_view stream) {
+  std::wstring path = Path(relative);
+  if (!stream.empty()) path += L":" + std::wstring(stream);
+  std::string bytes;
+  const HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                  OPEN_EXISTING, 0, nullptr);
+  if (file == INVALID_HANDLE_VALUE) {
+    ADD_FAILURE() << "ReadStream " << Narrow(path) << ": error " << GetLastError();
+    return bytes;
+  }
+  char buffer[4096];
+  DWORD got = 0;
+  while (::ReadFile(file, buffer, sizeof buffer, &got, nullptr) && got > 0) bytes.append(buffer, got);
+  CloseHandle(file);
+  return bytes;
+}
+
+bool NtfsVolume::SetAttributes(std::wstring_view relative, DWORD attributes) {
+  const bool ok = SetFileAttributesW(Path(relative).c_str(), attributes) != FALSE;
+  if (!ok) ADD_FAILURE() << "SetAttributes " << Narrow(relative) << ": error " << GetLastError();
+  return ok;
+}
+
+bool NtfsVolume::MakeJunction(std::wstring_view relative, std::wstring_view) {
+  ADD_FAILURE() << "MakeJunction " << Narrow(relative)
+                << ": Wine keeps no NTFS reparse points on ntfs-3g; tests that need one skip under Wine";
+  return false;
+}
+
+bool NtfsVolume::MakeDirectorySymlink(std::wstring_view relative, std::wstring_view) {
+  ADD_FAILURE() << "MakeDirectorySymlink " << Narrow(relative)
+                << ": Wine keeps no NTFS reparse points on ntfs-3g; tests that need one skip under Wine";
+  return false;
+}
+
+}  // namespace tessaline::test
