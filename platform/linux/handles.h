@@ -3,6 +3,7 @@
 
 #include <sys/types.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -39,5 +40,8 @@ T* LookupHandleAs(HANDLE handle) {
 }
 // Removes and destroys the object; false for unknown handles.
 bool ReleaseHandle(HANDLE handle);
+// Calls visit for every object in the table, under the table's lock: visit must not call back
+// into the table. Sharing checks use it to find the other opens of a stream.
+void ForEachObject(const std::function<void(const KernelObject&)>& visit);
 
 }  // namespace tessaline::platform

@@ -16,11 +16,15 @@
 namespace tessaline::platform {
 
 struct ResolvedPath {
-  std::string host;       // POSIX path of the file or directory (case-resolved where it exists)
+  std::string host;       // POSIX path of the file or directory (case-resolved where it exists);
+                          // a drive root ends with "/" so that Posix() stays inside the volume
   std::wstring stream;    // named stream, ":$DATA" removed; empty for the main stream
+                          // (case-resolved against the host's streams where one matches)
   bool hasStream = false; // "host:stream" form (a bare "host:" or "host::$DATA" is the main stream)
   bool hostExists = false;
-  bool hostIsDirectory = false;
+  bool hostIsDirectory = false;  // junctions and directory links count as directories
+  bool streamExists = false;     // hasStream only: the named stream is there
+  bool trailingSeparator = false;  // the caller's path ended in "\" or "/"
   std::wstring windows;   // the normalised Windows path the caller gave (drive letter upper case)
 
   // host, or host + ":" + stream in UTF-8 for ntfs-3g's stream interface.
@@ -40,7 +44,11 @@ enum class PathUse {
 // a ":" outside the drive and stream positions; a stream type other than $DATA),
 // ERROR_FILENAME_EXCED_RANGE for paths of MAX_PATH characters or more, ERROR_BAD_NETPATH for
 // UNC paths, and ERROR_PATH_NOT_FOUND for an unmapped drive letter.
-// For PathUse::Pattern, `pattern` receives the final component and `host` the folder.
+// For PathUse::Pattern, `pattern` receives the final component and `host` the folder; a folder
+// part whose last component is a file fails with ERROR_DIRECTORY, as FindFirstFileW does.
+// PathUse::Existing also refuses a trailing separator after a file (ERROR_INVALID_NAME) and a
+// missing named stream (ERROR_FILE_NOT_FOUND).
+// Relative paths are taken from the current directory's Windows form; "X:name" from X:'s root.
 bool ResolvePath(std::wstring_view windowsPath, PathUse use, ResolvedPath& out, DWORD& error,
                  std::wstring* pattern = nullptr);
 

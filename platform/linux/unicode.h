@@ -14,4 +14,9 @@ std::wstring FromUtf8(std::string_view text);
 // Length of text in UTF-16 code units, which is what Windows' name limits count.
 std::size_t Utf16Length(std::wstring_view text);
 
+// Upper case as NTFS compares names (Unicode's simple mappings); names are equal on Windows when
+// their upper-cased forms are.
+wchar_t UpCase(wchar_t c);
+bool EqualNoCase(std::wstring_view a, std::wstring_view b);
+
 }  // namespace tessaline::platform

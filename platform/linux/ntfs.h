@@ -1,0 +1,21 @@
+// ntfs-3g's extended attributes, read and written the way every family of the layer needs them.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/win32.h"
+
+namespace tessaline::platform {
+
+// The NTFS attribute word (FILE_ATTRIBUTE_*) of the object itself, links not followed; nullopt
+// when the object has none (not on an ntfs-3g volume, or a "host:stream" path).
+std::optional<DWORD> ReadNtfsAttributes(const std::string& posixPath);
+// Writes the attribute word; returns 0 or the errno. ntfs-3g keeps only the settable bits.
+int WriteNtfsAttributes(const std::string& posixPath, DWORD attributes);
+// The named streams of a host (empty when it has none); nullopt when the host is not on an
+// ntfs-3g volume or its list cannot be read whole (ntfs-3g refuses lists over 64 KiB).
+std::optional<std::vector<std::wstring>> ListNtfsStreams(const std::string& hostPath);
+
+}  // namespace tessaline::platform

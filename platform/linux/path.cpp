@@ -1,0 +1,479 @@
+// Windows paths → POSIX paths: the drive map, Windows' name rules, case-insensitive lookup and
+// the "host:stream[:$DATA]" form that ntfs-3g's windows stream interface understands.
+#include "platform/linux/path.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <array>
+#include <cstdlib>
+#include <fstream>
+#include <mutex>
+#include <optional>
+#include <sstream>
+#include <vector>
+
+#include "platform/linux/ntfs.h"
+#include "platform/linux/unicode.h"
+
+namespace tessaline::platform {
+namespace {
+
+constexpr std::size_t kMaxNameUnits = 255;  // NTFS: file and stream names, in UTF-16 units
+constexpr std::wstring_view kDataType = L"$DATA";
+
+// ---------------------------------------------------------------------------------------------
+// The drive map.
+// ---------------------------------------------------------------------------------------------
+
+struct DriveMap {
+  std::array<std::string, 26> roots;  // "" when unmapped; no trailing "/" except for "/" itself
+};
+
+std::string TrimTrailingSlashes(std::string path) {
+  while (path.size() > 1 && path.back() == '/') path.pop_back();
+  return path;
+}
+
+// /proc/self/mounts escapes blanks, tabs, newlines and backslashes as three octal digits.
+std::string UnescapeMountField(const std::string& field) {
+  std::string out;
+  for (std::size_t i = 0; i < field.size(); ++i) {
+    if (field[i] == '\\' && i + 3 < field.size() + 1) {
+      const std::string digits = field.substr(i + 1, 3);
+      if (digits.size() == 3 && digits.find_first_not_of("01234567") == std::string::npos) {
+        out += static_cast<char>(std::stoi(digits, nullptr, 8));
+        i += 3;
+        continue;
+      }
+    }
+    out += field[i];
+  }
+  return out;
+}
+
+// Mount points of ntfs-3g volumes, in mount order. ntfs-3g shows up as "fuse" or "fuseblk"
+// (type "fuse.ntfs-3g" on some setups) with the image or device as source, so a FUSE mount is
+// taken for NTFS when it answers ntfs-3g's attribute word.
+std::vector<std::string> NtfsMountPoints() {
+  std::vector<std::string> points;
+  std::ifstream mounts("/proc/self/mounts");
+  std::string line;
+  while (std::getline(mounts, line)) {
+    std::istringstream fields(line);
+    std::string source;
+    std::string target;
+    std::string type;
+    if (!(fields >> source >> target >> type)) continue;
+    const bool fuse = type == "fuse" || type == "fuseblk" || type.rfind("fuse.", 0) == 0;
+    if (!fuse) continue;
+    target = UnescapeMountField(target);
+    if (ReadNtfsAttributes(target).has_value()) points.push_back(target);
+  }
+  return points;
+}
+
+int LetterIndex(wchar_t letter) {
+  const wchar_t upper = (letter >= L'a' && letter <= L'z') ? static_cast<wchar_t>(letter - 32) : letter;
+  return (upper >= L'A' && upper <= L'Z') ? static_cast<int>(upper - L'A') : -1;
+}
+
+// "N=/mnt/disk;C=/": entries that are not a letter, "=" and an absolute path are ignored.
+DriveMap MapFromSetting(const std::string& setting) {
+  DriveMap map;
+  std::istringstream entries(setting);
+  std::string entry;
+  while (std::getline(entries, entry, ';')) {
+    if (entry.size() < 3 || entry[1] != '=' || entry[2] != '/') continue;
+    const int index = LetterIndex(static_cast<wchar_t>(static_cast<unsigned char>(entry[0])));
+    if (index < 0) continue;
+    map.roots[static_cast<std::size_t>(index)] = TrimTrailingSlashes(entry.substr(2));
+  }
+  return map;
+}
+
+DriveMap DefaultMap() {
+  DriveMap map;
+  map.roots[2] = "/";
+  std::size_t next = 3;  // D:
+  for (const std::string& point : NtfsMountPoints()) {
+    if (next >= map.roots.size()) break;
+    map.roots[next++] = TrimTrailingSlashes(point);
+  }
+  return map;
+}
+
+class DriveMapCache {
+ public:
+  // The root behind a letter. The map follows TESSALINE_DRIVES whenever its value changes; the
+  // automatic map is read again when asked for a letter it lacks, so a volume mounted after
+  // start-up gets its letter without a restart.
+  std::string Root(int index) {
+    std::lock_guard lock(mutex_);
+    Refresh(false);
+    if (map_.roots[static_cast<std::size_t>(index)].empty() && !fromSetting_) Refresh(true);
+    return map_.roots[static_cast<std::size_t>(index)];
+  }
+
+  DriveMap Snapshot() {
+    std::lock_guard lock(mutex_);
+    Refresh(false);
+    return map_;
+  }
+
+ private:
+  void Refresh(bool force) {
+    const char* value = std::getenv("TESSALINE_DRIVES");
+    const bool set = value != nullptr && *value != '\0';
+    const std::string setting = set ? value : "";
+    if (built_ && !force && set == fromSetting_ && setting == setting_) return;
+    map_ = set ? MapFromSetting(setting) : DefaultMap();
+    fromSetting_ = set;
+    setting_ = setting;
+    built_ = true;
+  }
+
+  std::mutex mutex_;
+  bool built_ = false;
+  bool fromSetting_ = false;
+  std::string setting_;
+  DriveMap map_;
+};
+
+DriveMapCache& Drives() {
+  static DriveMapCache cache;
+  return cache;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Names.
+// ---------------------------------------------------------------------------------------------
+
+bool IsSeparator(wchar_t c) { return c == L'\\' || c == L'/'; }
+
+// Characters Windows refuses in file and folder names (MS-FSCC 2.1.5.2). Patterns may hold the
+// wildcards, including the DOS ones < > and ".
+bool IsInvalidNameChar(wchar_t c, bool wildcardsAllowed) {
+  if (c >= 0 && c < 0x20) return true;
+  switch (c) {
+    case L'|':
+      return true;
+    case L'*':
+    case L'?':
+    case L'<':
+    case L'>':
+    case L'"':
+      return !wildcardsAllowed;
+    default:
+      return false;
+  }
+}
+
+bool IsValidName(std::wstring_view name, bool wildcardsAllowed) {
+  if (Utf16Length(name) > kMaxNameUnits) return false;
+  for (wchar_t c : name) {
+    if (c == L':' || IsInvalidNameChar(c, wildcardsAllowed)) return false;
+  }
+  return true;
+}
+
+// Windows drops trailing dots and blanks from the last component ("a.txt. " is "a.txt").
+std::wstring TrimTrailingDotsAndBlanks(std::wstring name) {
+  if (name == L"." || name == L"..") return name;
+  while (!name.empty() && (name.back() == L'.' || name.back() == L' ')) name.pop_back();
+  return name;
+}
+
+std::string JoinPosix(const std::string& folder, const std::string& name) {
+  if (!folder.empty() && folder.back() == '/') return folder + name;
+  return folder + "/" + name;
+}
+
+// The on-disk name of `name` inside `folder`: an exact match first, else the first entry equal
+// to it ignoring case. ntfs-3g itself compares names case-sensitively.
+std::optional<std::string> FindEntry(const std::string& folder, std::wstring_view name) {
+  const std::string exact = ToUtf8(name);
+  struct stat info {};
+  if (lstat(JoinPosix(folder, exact).c_str(), &info) == 0) return exact;
+  DIR* dir = opendir(folder.c_str());
+  if (dir == nullptr) return std::nullopt;
+  std::optional<std::string> match;
+  while (dirent* entry = readdir(dir)) {
+    const std::string candidate = entry->d_name;
+    if (candidate == "." || candidate == "..") continue;
+    if (EqualNoCase(FromUtf8(candidate), name)) {
+      match = candidate;
+      break;
+    }
+  }
+  closedir(dir);
+  return match;
+}
+
+// Whether an existing object is a directory, the way Windows sees it: a junction or directory
+// link (a symbolic link to ntfs-3g) counts as one even when its target is gone.
+bool IsDirectoryObject(const std::string& path) {
+  struct stat info {};
+  if (lstat(path.c_str(), &info) != 0) return false;
+  if (S_ISDIR(info.st_mode)) return true;
+  if (!S_ISLNK(info.st_mode)) return false;
+  if (stat(path.c_str(), &info) == 0) return S_ISDIR(info.st_mode);
+  const std::optional<DWORD> attributes = ReadNtfsAttributes(path);
+  return attributes.has_value() && (*attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+bool Exists(const std::string& path) {
+  struct stat info {};
+  return lstat(path.c_str(), &info) == 0;
+}
+
+// The stream as the host stores it: the exact name when present, else the first of the host's
+// streams equal to it ignoring case (NTFS stream names are case-insensitive, ntfs-3g's are not).
+std::optional<std::wstring> FindStream(const std::string& host, std::wstring_view stream) {
+  const std::optional<std::vector<std::wstring>> streams = ListNtfsStreams(host);
+  if (!streams.has_value()) {
+    // No list (not NTFS, or a list too large for one attribute read): ask for the name itself.
+    struct stat info {};
+    if (stat((host + ":" + ToUtf8(stream)).c_str(), &info) == 0) return std::wstring(stream);
+    return std::nullopt;
+  }
+  for (const std::wstring& name : *streams) {
+    if (name == stream) return name;
+  }
+  for (const std::wstring& name : *streams) {
+    if (EqualNoCase(name, stream)) return name;
+  }
+  return std::nullopt;
+}
+
+struct SplitPath {
+  int drive = -1;
+  std::vector<std::wstring> components;
+  bool trailingSeparator = false;
+};
+
+// Makes the path absolute and splits it. Relative forms are resolved against the current
+// directory's Windows form; "X:name" against X:'s root (no per-drive current directories here).
+bool SplitWindowsPath(std::wstring_view path, SplitPath& out, bool& lengthChecked, DWORD& error) {
+  lengthChecked = true;
+  std::wstring text(path);
+  // \\?\X:\… and \\.\X:\… name the same objects without the MAX_PATH limit.
+  if (text.size() >= 4 && IsSeparator(text[0]) && IsSeparator(text[1]) &&
+      (text[2] == L'?' || text[2] == L'.') && IsSeparator(text[3])) {
+    text.erase(0, 4);
+    if (text.size() < 2 || text[1] != L':' || LetterIndex(text[0]) < 0) {
+      error = ERROR_BAD_NETPATH;  // \\?\UNC\…, devices and volume GUID paths
+      return false;
+    }
+    lengthChecked = false;
+  } else if (text.size() >= 2 && IsSeparator(text[0]) && IsSeparator(text[1])) {
+    error = ERROR_BAD_NETPATH;
+    return false;
+  }
+
+  std::wstring absolute;
+  if (text.size() >= 2 && text[1] == L':' && LetterIndex(text[0]) >= 0) {
+    absolute = text;
+    if (absolute.size() == 2 || !IsSeparator(absolute[2])) absolute.insert(2, L"\\");
+  } else {
+    char buffer[4096];
+    const std::wstring current = getcwd(buffer, sizeof buffer) != nullptr
+                                     ? WindowsPathFromPosix(buffer)
+                                     : std::wstring();
+    if (current.empty()) {
+      error = ERROR_PATH_NOT_FOUND;
+      return false;
+    }
+    if (!text.empty() && IsSeparator(text[0])) {
+      absolute = current.substr(0, 2) + text;
+    } else {
+      absolute = current;
+      if (!IsSeparator(absolute.back())) absolute += L'\\';
+      absolute += text;
+    }
+  }
+
+  if (lengthChecked && Utf16Length(absolute) >= MAX_PATH) {
+    error = ERROR_FILENAME_EXCED_RANGE;
+    return false;
+  }
+
+  out.drive = LetterIndex(absolute[0]);
+  out.trailingSeparator = absolute.size() > 3 && IsSeparator(absolute.back());
+  std::wstring component;
+  auto flush = [&out, &component]() {
+    if (component == L"..") {
+      if (!out.components.empty()) out.components.pop_back();
+    } else if (!component.empty() && component != L".") {
+      out.components.push_back(component);
+    }
+    component.clear();
+  };
+  for (std::size_t i = 3; i < absolute.size(); ++i) {
+    if (IsSeparator(absolute[i])) {
+      flush();
+    } else {
+      component += absolute[i];
+    }
+  }
+  component = TrimTrailingDotsAndBlanks(component);
+  flush();
+  return true;
+}
+
+bool Refuse(DWORD code, DWORD& error) {
+  error = code;
+  return false;
+}
+
+}  // namespace
+
+std::string ResolvedPath::Posix() const {
+  if (!hasStream) return host;
+  return host + ":" + ToUtf8(stream);
+}
+
+bool ResolvePath(std::wstring_view windowsPath, PathUse use, ResolvedPath& out, DWORD& error,
+                 std::wstring* pattern) {
+  out = ResolvedPath{};
+  if (windowsPath.empty()) return Refuse(ERROR_PATH_NOT_FOUND, error);
+
+  SplitPath split;
+  bool lengthChecked = true;
+  if (!SplitWindowsPath(windowsPath, split, lengthChecked, error)) return false;
+  out.trailingSeparator = split.trailingSeparator;
+
+  // The last component: a pattern, or "name[:stream[:type]]".
+  std::wstring last;
+  if (!split.components.empty() && !(use == PathUse::Pattern && split.trailingSeparator)) {
+    last = split.components.back();
+    split.components.pop_back();
+  }
+  for (const std::wstring& folder : split.components) {
+    if (!IsValidName(folder, false)) return Refuse(ERROR_INVALID_NAME, error);
+  }
+
+  std::wstring name = last;
+  if (use == PathUse::Pattern) {
+    if (!IsValidName(last, true)) return Refuse(ERROR_INVALID_NAME, error);
+  } else if (const std::size_t colon = last.find(L':'); colon != std::wstring::npos) {
+    name = last.substr(0, colon);
+    std::wstring rest = last.substr(colon + 1);
+    std::wstring stream = rest;
+    if (const std::size_t second = rest.find(L':'); second != std::wstring::npos) {
+      stream = rest.substr(0, second);
+      if (!EqualNoCase(std::wstring_view(rest).substr(second + 1), kDataType)) {
+        return Refuse(ERROR_INVALID_NAME, error);
+      }
+    }
+    // ntfs-3g wraps longer names modulo 256 and gives EEXIST at 256: refuse them here.
+    if (Utf16Length(stream) > kMaxNameUnits || stream.find(L'\0') != std::wstring::npos) {
+      return Refuse(ERROR_INVALID_NAME, error);
+    }
+    out.stream = stream;
+    out.hasStream = !stream.empty();
+    if (out.hasStream && split.trailingSeparator) return Refuse(ERROR_INVALID_NAME, error);
+  }
+  if (use != PathUse::Pattern && !IsValidName(name, false)) return Refuse(ERROR_INVALID_NAME, error);
+
+  // The normalised Windows form.
+  out.windows = std::wstring(1, static_cast<wchar_t>(L'A' + split.drive)) + L":\\";
+  for (const std::wstring& folder : split.components) out.windows += folder + L"\\";
+  out.windows += name;
+  if (out.hasStream) out.windows += L":" + out.stream;
+  if (pattern != nullptr) *pattern = use == PathUse::Pattern ? last : std::wstring();
+
+  std::string root = Drives().Root(split.drive);
+  if (root.empty()) return Refuse(ERROR_PATH_NOT_FOUND, error);
+  if (root.back() != '/') root += '/';
+  struct stat info {};
+  if (stat(root.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
+    return Refuse(ERROR_PATH_NOT_FOUND, error);
+  }
+
+  // The folders, each looked up ignoring case and required to be a directory (links followed).
+  std::string current = root;
+  for (std::size_t i = 0; i < split.components.size(); ++i) {
+    const std::optional<std::string> entry = FindEntry(current, split.components[i]);
+    if (!entry.has_value()) return Refuse(ERROR_PATH_NOT_FOUND, error);
+    current = JoinPosix(current, *entry);
+    if (stat(current.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
+      const bool lastFolder = i + 1 == split.components.size();
+      return Refuse(use == PathUse::Pattern && lastFolder ? ERROR_DIRECTORY : ERROR_PATH_NOT_FOUND,
+                    error);
+    }
+  }
+
+  if (use == PathUse::Pattern || name.empty()) {
+    // The folder itself: a pattern's folder, a drive root, or "folder\:stream".
+    out.host = current;
+    out.hostExists = true;
+    out.hostIsDirectory = true;
+  } else {
+    const std::optional<std::string> entry = FindEntry(current, name);
+    out.host = JoinPosix(current, entry.value_or(ToUtf8(name)));
+    out.hostExists = entry.has_value() && Exists(out.host);
+    out.hostIsDirectory = out.hostExists && IsDirectoryObject(out.host);
+  }
+
+  if (out.hasStream && out.hostExists) {
+    if (const std::optional<std::wstring> stored = FindStream(out.host, out.stream)) {
+      out.stream = *stored;
+      out.streamExists = true;
+    }
+  }
+
+  if (use == PathUse::Existing) {
+    if (!out.hostExists || (out.hasStream && !out.streamExists)) {
+      return Refuse(ERROR_FILE_NOT_FOUND, error);
+    }
+    if (out.trailingSeparator && !out.hostIsDirectory) return Refuse(ERROR_INVALID_NAME, error);
+  }
+  error = ERROR_SUCCESS;
+  return true;
+}
+
+std::wstring WindowsPathFromPosix(std::string_view posixPath) {
+  const DriveMap map = Drives().Snapshot();
+  int best = -1;
+  std::size_t bestLength = 0;
+  for (std::size_t i = 0; i < map.roots.size(); ++i) {
+    const std::string& root = map.roots[i];
+    if (root.empty()) continue;
+    const bool covers =
+        root == "/" ? (!posixPath.empty() && posixPath[0] == '/')
+                    : (posixPath.substr(0, root.size()) == root &&
+                       (posixPath.size() == root.size() || posixPath[root.size()] == '/'));
+    const std::size_t length = root == "/" ? 0 : root.size();
+    if (covers && (best < 0 || length > bestLength)) {
+      best = static_cast<int>(i);
+      bestLength = length;
+    }
+  }
+  if (best < 0) return {};
+  std::wstring rest = FromUtf8(posixPath.substr(bestLength));
+  for (wchar_t& c : rest) {
+    if (c == L'/') c = L'\\';
+  }
+  while (!rest.empty() && rest[0] == L'\\') rest.erase(0, 1);
+  return std::wstring(1, static_cast<wchar_t>(L'A' + best)) + L":\\" + rest;
+}
+
+std::string DriveRoot(wchar_t letter) {
+  const int index = LetterIndex(letter);
+  return index < 0 ? std::string() : Drives().Root(index);
+}
+
+wchar_t FirstNtfsDrive() {
+  const DriveMap map = Drives().Snapshot();
+  for (std::size_t i = 0; i < map.roots.size(); ++i) {
+    if (!map.roots[i].empty() && ReadNtfsAttributes(map.roots[i]).has_value()) {
+      return static_cast<wchar_t>(L'A' + i);
+    }
+  }
+  return 0;
+}
+
+}  // namespace tessaline::platform
