@@ -2,6 +2,7 @@
 // ntfs.streams.list (stream names, UTF-8, NUL-separated, no trailing NUL).
 #include "platform/linux/ntfs.h"
 
+#include <sys/stat.h>
 #include <sys/xattr.h>
 
 #include <cerrno>
@@ -59,6 +60,28 @@ std::optional<std::vector<std::wstring>> ListNtfsStreams(const std::string& host
     start = end + 1;
   }
   return names;
+}
+
+std::optional<DWORD> ObjectAttributes(const std::string& posixPath) {
+  if (const std::optional<DWORD> word = ReadNtfsAttributes(posixPath)) {
+    return *word == 0 ? FILE_ATTRIBUTE_NORMAL : *word;
+  }
+  struct stat info {};
+  if (lstat(posixPath.c_str(), &info) != 0) return std::nullopt;
+  DWORD attributes = 0;
+  if (S_ISLNK(info.st_mode)) {
+    attributes |= FILE_ATTRIBUTE_REPARSE_POINT;
+    struct stat target {};
+    if (stat(posixPath.c_str(), &target) == 0 && S_ISDIR(target.st_mode)) {
+      attributes |= FILE_ATTRIBUTE_DIRECTORY;
+    }
+  } else if (S_ISDIR(info.st_mode)) {
+    attributes |= FILE_ATTRIBUTE_DIRECTORY;
+  } else {
+    attributes |= FILE_ATTRIBUTE_ARCHIVE;
+    if ((info.st_mode & S_IWUSR) == 0) attributes |= FILE_ATTRIBUTE_READONLY;
+  }
+  return attributes;
 }
 
 }  // namespace tessaline::platform

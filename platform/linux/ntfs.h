@@ -18,4 +18,9 @@ int WriteNtfsAttributes(const std::string& posixPath, DWORD attributes);
 // ntfs-3g volume or its list cannot be read whole (ntfs-3g refuses lists over 64 KiB).
 std::optional<std::vector<std::wstring>> ListNtfsStreams(const std::string& hostPath);
 
+// The attribute word Windows would report for an object: the NTFS word (0 reads as
+// FILE_ATTRIBUTE_NORMAL) or, off NTFS, one derived from lstat (directory, archive, read-only when
+// the owner may not write, reparse point for a symbolic link). nullopt when the object is gone.
+std::optional<DWORD> ObjectAttributes(const std::string& posixPath);
+
 }  // namespace tessaline::platform

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <cerrno>
 #include <cstdlib>
 #include <fstream>
 #include <mutex>
@@ -191,12 +192,18 @@ std::string JoinPosix(const std::string& folder, const std::string& name) {
   return folder + "/" + name;
 }
 
+// An entry is there unless lstat says it is not: after an object changes type (attributes or
+// reparse data), ntfs-3g answers EIO for it until FUSE's cache expires.
+bool Exists(const std::string& path) {
+  struct stat info {};
+  return lstat(path.c_str(), &info) == 0 || (errno != ENOENT && errno != ENOTDIR);
+}
+
 // The on-disk name of `name` inside `folder`: an exact match first, else the first entry equal
 // to it ignoring case. ntfs-3g itself compares names case-sensitively.
 std::optional<std::string> FindEntry(const std::string& folder, std::wstring_view name) {
   const std::string exact = ToUtf8(name);
-  struct stat info {};
-  if (lstat(JoinPosix(folder, exact).c_str(), &info) == 0) return exact;
+  if (Exists(JoinPosix(folder, exact))) return exact;
   DIR* dir = opendir(folder.c_str());
   if (dir == nullptr) return std::nullopt;
   std::optional<std::string> match;
@@ -224,10 +231,6 @@ bool IsDirectoryObject(const std::string& path) {
   return attributes.has_value() && (*attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
-bool Exists(const std::string& path) {
-  struct stat info {};
-  return lstat(path.c_str(), &info) == 0;
-}
 
 // The stream as the host stores it: the exact name when present, else the first of the host's
 // streams equal to it ignoring case (NTFS stream names are case-insensitive, ntfs-3g's are not).

@@ -1,0 +1,368 @@
+// Files, directories and named streams as handles: CreateFileW, ReadFile, WriteFile,
+// GetFileSize, CloseHandle, CreateDirectoryW.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <memory>
+
+#include "platform/linux/errors.h"
+#include "platform/linux/handles.h"
+#include "platform/linux/ntfs.h"
+#include "platform/linux/path.h"
+#include "platform/linux/sharing.h"
+#include "platform/win32.h"
+
+using namespace tessaline::platform;
+
+namespace {
+
+constexpr DWORD kGenericRights = GENERIC_READ | GENERIC_WRITE | GENERIC_EXECUTE | GENERIC_ALL;
+constexpr DWORD kShareModes = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+constexpr DWORD kAttributeBits = 0x0000FFFF;
+constexpr DWORD kSupportedFlags =
+    FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_SEQUENTIAL_SCAN;
+// Attributes a caller may ask a new file to carry (FILE_ATTRIBUTE_NORMAL means none of them).
+constexpr DWORD kCreatableAttributes = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN |
+                                       FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE |
+                                       FILE_ATTRIBUTE_TEMPORARY | FILE_ATTRIBUTE_OFFLINE |
+                                       FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+
+bool CanRead(const FileObject& file) {
+  return (file.access & (GENERIC_READ | GENERIC_ALL)) != 0;
+}
+
+bool CanWrite(const FileObject& file) {
+  return (file.access & (GENERIC_WRITE | GENERIC_ALL)) != 0;
+}
+
+HANDLE FailOpen(DWORD error) {
+  SetLastError(error);
+  return INVALID_HANDLE_VALUE;
+}
+
+// Opens without ever blocking: ntfs-3g shows an empty SYSTEM file as a FIFO, whose plain open
+// would wait for a writer. The descriptor is made blocking again afterwards.
+int OpenNonBlocking(const std::string& path, int flags, mode_t mode = 0) {
+  int fd = open(path.c_str(), flags | O_CLOEXEC | O_NONBLOCK, mode);
+  if (fd < 0) return fd;
+  const int status = fcntl(fd, F_GETFL);
+  if (status >= 0 && (status & O_PATH) == 0) fcntl(fd, F_SETFL, status & ~O_NONBLOCK);
+  return fd;
+}
+
+struct OpenRequest {
+  DWORD access = 0;
+  DWORD share = 0;
+  DWORD disposition = 0;
+  DWORD flags = 0;       // FILE_FLAG_* bits of dwFlagsAndAttributes
+  DWORD attributes = 0;  // FILE_ATTRIBUTE_* bits of dwFlagsAndAttributes
+};
+
+HANDLE Register(std::unique_ptr<FileObject> file, DWORD lastError) {
+  HANDLE handle = RegisterHandle(std::move(file));
+  SetLastError(lastError);
+  return handle;
+}
+
+// A directory, which Windows opens only with backup semantics.
+HANDLE OpenDirectory(const ResolvedPath& path, const OpenRequest& request) {
+  if ((request.flags & FILE_FLAG_BACKUP_SEMANTICS) == 0) return FailOpen(ERROR_ACCESS_DENIED);
+  switch (request.disposition) {
+    case CREATE_NEW:
+      return FailOpen(ERROR_FILE_EXISTS);
+    case CREATE_ALWAYS:
+    case TRUNCATE_EXISTING:
+      return FailOpen(ERROR_ACCESS_DENIED);  // NT: STATUS_FILE_IS_A_DIRECTORY
+    default:
+      break;
+  }
+  const bool linkItself = (request.flags & FILE_FLAG_OPEN_REPARSE_POINT) != 0;
+  const int fd = OpenNonBlocking(path.host, linkItself ? O_PATH | O_NOFOLLOW : O_RDONLY | O_DIRECTORY);
+  if (fd < 0) return FailOpen(ErrorFromErrno(errno));
+
+  struct stat info {};
+  fstat(fd, &info);
+  auto file = std::make_unique<FileObject>();
+  file->fd = fd;
+  file->posixPath = path.host;
+  file->hostPath = path.host;
+  file->device = info.st_dev;
+  file->inode = info.st_ino;
+  file->isDirectory = true;
+  file->access = request.access;
+  file->share = request.share;
+  file->flags = request.flags;
+
+  std::lock_guard lock(SharingMutex());
+  const StreamIdentity identity{info.st_dev, info.st_ino, {}};
+  if (OpenCollides(identity, DataAccessFromGeneric(request.access), request.share)) {
+    return FailOpen(ERROR_SHARING_VIOLATION);  // `file` closes the descriptor
+  }
+  return Register(std::move(file), request.disposition == OPEN_ALWAYS ? ERROR_ALREADY_EXISTS
+                                                                      : ERROR_SUCCESS);
+}
+
+// A file's main stream or a named stream of a file or directory.
+HANDLE OpenStream(const ResolvedPath& path, const OpenRequest& request) {
+  const bool exists = path.hasStream ? path.streamExists : path.hostExists;
+  // "name\" names a directory; NTFS refuses it for a file (STATUS_OBJECT_NAME_INVALID).
+  if (path.trailingSeparator) return FailOpen(ERROR_INVALID_NAME);
+
+  const std::optional<DWORD> hostAttributes =
+      path.hostExists ? ObjectAttributes(path.host) : std::nullopt;
+  const DWORD existing = hostAttributes.value_or(0);
+
+  bool truncate = false;
+  bool create = false;
+  switch (request.disposition) {
+    case CREATE_NEW:
+      if (exists) return FailOpen(ERROR_FILE_EXISTS);
+      create = true;
+      break;
+    case CREATE_ALWAYS:
+      truncate = exists;
+      create = !exists;
+      break;
+    case OPEN_ALWAYS:
+      create = !exists;
+      break;
+    case TRUNCATE_EXISTING:
+      if ((request.access & (GENERIC_WRITE | GENERIC_ALL)) == 0) {
+        return FailOpen(ERROR_INVALID_PARAMETER);
+      }
+      truncate = true;
+      break;
+    default:  // OPEN_EXISTING: path resolution already required the object
+      break;
+  }
+
+  // Read-only is a property of the file, so it guards every stream of it; ntfs-3g lets root
+  // write anyway, so it is enforced here. A directory's read-only bit guards nothing.
+  DWORD dataAccess = DataAccessFromGeneric(request.access);
+  if (truncate) dataAccess |= kDataWrite;
+  const bool hostIsFile = path.hostExists && !path.hostIsDirectory;
+  if (hostIsFile && (existing & FILE_ATTRIBUTE_READONLY) != 0 && (dataAccess & kDataWrite) != 0) {
+    return FailOpen(ERROR_ACCESS_DENIED);
+  }
+  // Overwriting a hidden or system file must restate those attributes (CreateFileW's remarks).
+  if (truncate && !path.hasStream && request.disposition == CREATE_ALWAYS) {
+    const DWORD kept = existing & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM);
+    if ((kept & ~request.attributes) != 0) return FailOpen(ERROR_ACCESS_DENIED);
+  }
+
+  const bool read = (request.access & (GENERIC_READ | GENERIC_EXECUTE | GENERIC_ALL)) != 0;
+  const bool write = (request.access & (GENERIC_WRITE | GENERIC_ALL)) != 0;
+  int flags = write ? (read ? O_RDWR : O_WRONLY) : O_RDONLY;
+  if (create) flags |= O_CREAT | (request.disposition == CREATE_NEW ? O_EXCL : 0);
+  const bool linkItself = (request.flags & FILE_FLAG_OPEN_REPARSE_POINT) != 0 && !path.hasStream;
+  if (linkItself) flags |= O_NOFOLLOW;
+
+  const std::string posix = path.Posix();
+  std::lock_guard lock(SharingMutex());
+  if (exists) {
+    struct stat info {};
+    if (stat(posix.c_str(), &info) == 0 &&
+        OpenCollides({info.st_dev, info.st_ino, path.stream}, dataAccess, request.share)) {
+      return FailOpen(ERROR_SHARING_VIOLATION);
+    }
+  }
+
+  int fd = OpenNonBlocking(posix, flags, 0666);
+  if (fd < 0 && errno == ELOOP && linkItself) fd = OpenNonBlocking(posix, O_PATH | O_NOFOLLOW);
+  if (fd < 0) {
+    const int error = errno;
+    // The parent vanished between resolution and open: the folder part is what is missing.
+    if (error == ENOENT && create) return FailOpen(ERROR_PATH_NOT_FOUND);
+    return FailOpen(ErrorFromErrno(error));
+  }
+  if (truncate && ftruncate(fd, 0) != 0) {
+    const int error = errno;
+    close(fd);
+    return FailOpen(ErrorFromErrno(error));
+  }
+
+  // A new or overwritten file takes the attributes asked for, plus ARCHIVE as Windows adds it.
+  const DWORD asked = request.attributes & kCreatableAttributes;
+  if (!path.hasStream && (create || truncate) && (asked & ~FILE_ATTRIBUTE_ARCHIVE) != 0) {
+    const DWORD current = ObjectAttributes(path.host).value_or(0) & kCreatableAttributes;
+    WriteNtfsAttributes(path.host, (truncate ? current : 0) | asked | FILE_ATTRIBUTE_ARCHIVE);
+  }
+
+  struct stat info {};
+  fstat(fd, &info);
+  auto file = std::make_unique<FileObject>();
+  file->fd = fd;
+  file->posixPath = posix;
+  file->hostPath = path.host;
+  file->stream = path.stream;
+  file->device = info.st_dev;
+  file->inode = info.st_ino;
+  file->access = request.access;
+  file->share = request.share;
+  file->flags = request.flags;
+  const bool replaced = exists && (request.disposition == CREATE_ALWAYS ||
+                                   request.disposition == OPEN_ALWAYS);
+  return Register(std::move(file), replaced ? ERROR_ALREADY_EXISTS : ERROR_SUCCESS);
+}
+
+}  // namespace
+
+// CreateFileW: opens or creates a file, a named stream ("file:stream[:$DATA]", also on
+// directories) or, with FILE_FLAG_BACKUP_SEMANTICS, a directory.
+// Maps onto: path resolution (path.cpp), then open(2) on the host or on ntfs-3g's
+// "host:stream" path; a directory keeps an O_DIRECTORY descriptor.
+// Access: GENERIC_READ, GENERIC_WRITE, GENERIC_EXECUTE (reads), GENERIC_ALL, or 0 for attribute
+// queries. Dispositions: all five. Share modes are enforced among this process's handles on the
+// same stream, only when data access is asked (ERROR_SHARING_VIOLATION). Read-only files refuse
+// write access and truncation with ERROR_ACCESS_DENIED, streams included.
+// Last error on success: ERROR_ALREADY_EXISTS when CREATE_ALWAYS or OPEN_ALWAYS found the
+// object, else 0. errno: ENOENT → 2 (3 for a vanished folder), EACCES/EPERM/EISDIR → 5,
+// EEXIST → 183, ENOSPC → 112, ELOOP → 1921, others through the errno table.
+// Refuses: other access rights and flags (ERROR_NOT_SUPPORTED), a template file
+// (ERROR_NOT_SUPPORTED), unknown dispositions or share bits (ERROR_INVALID_PARAMETER).
+extern "C" HANDLE CreateFileW(LPCWSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShareMode,
+                              LPSECURITY_ATTRIBUTES /*lpSecurityAttributes*/,
+                              DWORD dwCreationDisposition, DWORD dwFlagsAndAttributes,
+                              HANDLE hTemplateFile) {
+  if (lpFileName == nullptr || *lpFileName == L'\0') return FailOpen(ERROR_PATH_NOT_FOUND);
+  if ((dwShareMode & ~kShareModes) != 0) return FailOpen(ERROR_INVALID_PARAMETER);
+  if (dwCreationDisposition < CREATE_NEW || dwCreationDisposition > TRUNCATE_EXISTING) {
+    return FailOpen(ERROR_INVALID_PARAMETER);
+  }
+  if ((dwDesiredAccess & ~kGenericRights) != 0 || hTemplateFile != nullptr ||
+      (dwFlagsAndAttributes & ~(kAttributeBits | kSupportedFlags)) != 0) {
+    return FailOpen(ERROR_NOT_SUPPORTED);
+  }
+
+  const OpenRequest request{dwDesiredAccess, dwShareMode, dwCreationDisposition,
+                            dwFlagsAndAttributes & kSupportedFlags,
+                            dwFlagsAndAttributes & kAttributeBits};
+  const bool mustExist =
+      dwCreationDisposition == OPEN_EXISTING || dwCreationDisposition == TRUNCATE_EXISTING;
+  ResolvedPath path;
+  DWORD error = ERROR_SUCCESS;
+  if (!ResolvePath(lpFileName, mustExist ? PathUse::Existing : PathUse::Create, path, error)) {
+    return FailOpen(error);
+  }
+  if (path.hostExists && path.hostIsDirectory && !path.hasStream) {
+    return OpenDirectory(path, request);
+  }
+  return OpenStream(path, request);
+}
+
+// ReadFile: synchronous reads at the handle's position. Maps onto read(2), repeated until the
+// count is met or the end is reached (TRUE with 0 bytes at the end, as Windows).
+// errno → Win32 through the errno table (EIO → 31). Refuses: OVERLAPPED I/O
+// (ERROR_INVALID_PARAMETER), directory handles (ERROR_INVALID_FUNCTION), handles without read
+// access (ERROR_ACCESS_DENIED), unknown handles (ERROR_INVALID_HANDLE).
+extern "C" BOOL ReadFile(HANDLE hFile, LPVOID lpBuffer, DWORD nNumberOfBytesToRead,
+                         LPDWORD lpNumberOfBytesRead, LPOVERLAPPED lpOverlapped) {
+  if (lpNumberOfBytesRead != nullptr) *lpNumberOfBytesRead = 0;
+  FileObject* file = LookupHandleAs<FileObject>(hFile);
+  if (file == nullptr) return Fail(ERROR_INVALID_HANDLE);
+  if (lpOverlapped != nullptr) return Fail(ERROR_INVALID_PARAMETER);
+  if (file->isDirectory) return Fail(ERROR_INVALID_FUNCTION);
+  if (!CanRead(*file)) return Fail(ERROR_ACCESS_DENIED);
+  if (lpBuffer == nullptr && nNumberOfBytesToRead != 0) return Fail(ERROR_NOACCESS);
+
+  auto* bytes = static_cast<char*>(lpBuffer);
+  DWORD done = 0;
+  while (done < nNumberOfBytesToRead) {
+    const ssize_t count = read(file->fd, bytes + done, nNumberOfBytesToRead - done);
+    if (count < 0 && errno == EINTR) continue;
+    if (count < 0) {
+      if (lpNumberOfBytesRead != nullptr) *lpNumberOfBytesRead = done;
+      return FailWithErrno(errno);
+    }
+    if (count == 0) break;
+    done += static_cast<DWORD>(count);
+  }
+  if (lpNumberOfBytesRead != nullptr) *lpNumberOfBytesRead = done;
+  return TRUE;
+}
+
+// WriteFile: synchronous writes at the handle's position. Maps onto write(2), repeated until
+// everything is written; a failure part-way reports the bytes written and FALSE.
+// errno: ENOSPC/EFBIG → ERROR_DISK_FULL (112), EROFS → 19, others through the errno table.
+// Refuses: OVERLAPPED I/O (ERROR_INVALID_PARAMETER), directory handles (ERROR_INVALID_FUNCTION),
+// handles without write access (ERROR_ACCESS_DENIED), unknown handles (ERROR_INVALID_HANDLE).
+extern "C" BOOL WriteFile(HANDLE hFile, LPCVOID lpBuffer, DWORD nNumberOfBytesToWrite,
+                          LPDWORD lpNumberOfBytesWritten, LPOVERLAPPED lpOverlapped) {
+  if (lpNumberOfBytesWritten != nullptr) *lpNumberOfBytesWritten = 0;
+  FileObject* file = LookupHandleAs<FileObject>(hFile);
+  if (file == nullptr) return Fail(ERROR_INVALID_HANDLE);
+  if (lpOverlapped != nullptr) return Fail(ERROR_INVALID_PARAMETER);
+  if (file->isDirectory) return Fail(ERROR_INVALID_FUNCTION);
+  if (!CanWrite(*file)) return Fail(ERROR_ACCESS_DENIED);
+  if (lpBuffer == nullptr && nNumberOfBytesToWrite != 0) return Fail(ERROR_NOACCESS);
+
+  const auto* bytes = static_cast<const char*>(lpBuffer);
+  DWORD done = 0;
+  while (done < nNumberOfBytesToWrite) {
+    const ssize_t count = write(file->fd, bytes + done, nNumberOfBytesToWrite - done);
+    if (count < 0 && errno == EINTR) continue;
+    if (count <= 0) {
+      if (lpNumberOfBytesWritten != nullptr) *lpNumberOfBytesWritten = done;
+      return FailWithErrno(count < 0 ? errno : ENOSPC);
+    }
+    done += static_cast<DWORD>(count);
+  }
+  if (lpNumberOfBytesWritten != nullptr) *lpNumberOfBytesWritten = done;
+  return TRUE;
+}
+
+// GetFileSize: the size of the stream behind a handle, low half returned, high half through
+// lpFileSizeHigh. Maps onto fstat(2); a directory handle has no data and reports 0.
+// A size whose low half is 0xFFFFFFFF is returned as INVALID_FILE_SIZE with the last error set
+// to NO_ERROR, so that a caller can tell it from a failure (which returns INVALID_FILE_SIZE with
+// the error: ERROR_INVALID_HANDLE for unknown handles, fstat's errno through the table).
+extern "C" DWORD GetFileSize(HANDLE hFile, LPDWORD lpFileSizeHigh) {
+  FileObject* file = LookupHandleAs<FileObject>(hFile);
+  if (file == nullptr) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return INVALID_FILE_SIZE;
+  }
+  std::uint64_t size = 0;
+  if (!file->isDirectory) {
+    struct stat info {};
+    const int result = file->fd >= 0 ? fstat(file->fd, &info) : stat(file->posixPath.c_str(), &info);
+    if (result != 0) {
+      SetLastError(ErrorFromErrno(errno));
+      return INVALID_FILE_SIZE;
+    }
+    size = static_cast<std::uint64_t>(info.st_size);
+  }
+  if (lpFileSizeHigh != nullptr) *lpFileSizeHigh = static_cast<DWORD>(size >> 32);
+  const auto low = static_cast<DWORD>(size);
+  if (low == INVALID_FILE_SIZE) SetLastError(NO_ERROR);
+  return low;
+}
+
+// CloseHandle: releases any object of the handle table (files, directories, streams, find and
+// mapping handles alike), closing its descriptor. Unknown, NULL and INVALID_HANDLE_VALUE
+// handles fail with ERROR_INVALID_HANDLE.
+extern "C" BOOL CloseHandle(HANDLE hObject) {
+  if (!ReleaseHandle(hObject)) return Fail(ERROR_INVALID_HANDLE);
+  return TRUE;
+}
+
+// CreateDirectoryW: creates one directory; its parent must exist. Maps onto mkdir(2), mode 0777
+// less the umask. Fails with ERROR_ALREADY_EXISTS (183) when anything has the name (a drive root
+// included), ERROR_PATH_NOT_FOUND (3) for a missing parent, ERROR_INVALID_NAME (123) for a
+// stream path; errno through the errno table (EEXIST → 183, ENOSPC → 112, EROFS → 19).
+// Refuses: a security descriptor (ERROR_NOT_SUPPORTED), since none can be applied here.
+extern "C" BOOL CreateDirectoryW(LPCWSTR lpPathName, LPSECURITY_ATTRIBUTES lpSecurityAttributes) {
+  if (lpPathName == nullptr || *lpPathName == L'\0') return Fail(ERROR_PATH_NOT_FOUND);
+  if (lpSecurityAttributes != nullptr && lpSecurityAttributes->lpSecurityDescriptor != nullptr) {
+    return Fail(ERROR_NOT_SUPPORTED);
+  }
+  ResolvedPath path;
+  DWORD error = ERROR_SUCCESS;
+  if (!ResolvePath(lpPathName, PathUse::Create, path, error)) return Fail(error);
+  if (path.hasStream) return Fail(ERROR_INVALID_NAME);
+  if (path.hostExists) return Fail(ERROR_ALREADY_EXISTS);
+  if (mkdir(path.host.c_str(), 0777) != 0) return FailWithErrno(errno);
+  return TRUE;
+}

@@ -1,0 +1,42 @@
+// Share-mode checks among the handles this process holds, as NTFS makes them: per stream, and
+// only between opens that ask for data access (MS-FSA 2.1.5.1.2.2). Attribute-only opens
+// (access 0) never collide. Another process's handles are invisible here.
+#pragma once
+
+#include <sys/types.h>
+
+#include <mutex>
+#include <string>
+
+#include "platform/win32.h"
+
+namespace tessaline::platform {
+
+// Which data accesses an open holds, in the terms of the sharing rules.
+enum DataAccess : DWORD {
+  kDataRead = 0x1,    // FILE_READ_DATA or FILE_EXECUTE
+  kDataWrite = 0x2,   // FILE_WRITE_DATA or FILE_APPEND_DATA
+  kDataDelete = 0x4,  // DELETE
+};
+
+// The data accesses that GENERIC_* rights grant.
+DWORD DataAccessFromGeneric(DWORD genericAccess);
+
+struct StreamIdentity {
+  dev_t device = 0;
+  ino_t inode = 0;
+  std::wstring stream;  // empty: the main stream or the directory itself
+};
+
+// Held across a sharing check and the registration of the new handle, so that two threads
+// cannot both pass the check before either handle is in the table.
+std::mutex& SharingMutex();
+
+// True when an open with `dataAccess` and `share` (FILE_SHARE_*) collides with an open handle.
+bool OpenCollides(const StreamIdentity& target, DWORD dataAccess, DWORD share);
+// True when deleting the target collides: for a named stream, a handle on that stream without
+// FILE_SHARE_DELETE; for the main stream (the whole file), such a handle on any of its streams,
+// since the file goes with them.
+bool DeleteCollides(const StreamIdentity& target);
+
+}  // namespace tessaline::platform

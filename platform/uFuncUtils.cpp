@@ -1,0 +1,85 @@
+#include "platform/uFuncUtils.h"
+
+#include "platform/win32.h"
+
+namespace {
+
+bool HasAttribute(DWORD attributes, DWORD bit) { return (attributes & bit) != 0; }
+
+// When the attribute query fails for a reason other than a missing or malformed name (access
+// denied on a system file, for instance), the directory search still sees the entry.
+bool FoundAsFileBySearch(const std::wstring& path) {
+  WIN32_FIND_DATAW data{};
+  HANDLE search = FindFirstFileW(path.c_str(), &data);
+  if (search == INVALID_HANDLE_VALUE) return false;
+  FindClose(search);
+  return !HasAttribute(data.dwFileAttributes, FILE_ATTRIBUTE_DIRECTORY);
+}
+
+// A file link exists when its target opens for reading; a sharing violation proves the target
+// is there too, only busy.
+bool LinkTargetOpens(const std::wstring& path) {
+  HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file != INVALID_HANDLE_VALUE) {
+    CloseHandle(file);
+    return true;
+  }
+  return GetLastError() == ERROR_SHARING_VIOLATION;
+}
+
+// Only an open with backup semantics follows a directory link to its target.
+bool DirectoryOpens(const std::wstring& path) {
+  HANDLE folder = CreateFileW(path.c_str(), GENERIC_READ,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (folder == INVALID_HANDLE_VALUE) return false;
+  CloseHandle(folder);
+  return true;
+}
+
+bool IsDriveRoot(const std::wstring& path) {
+  return path.size() <= 3 && path.size() >= 2 && path[1] == L':';
+}
+
+}  // namespace
+
+bool FileExists(const std::wstring& path) {
+  const DWORD attributes = GetFileAttributesW(path.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) {
+    const DWORD error = GetLastError();
+    if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ||
+        error == ERROR_INVALID_NAME) {
+      return false;
+    }
+    return FoundAsFileBySearch(path);
+  }
+  if (HasAttribute(attributes, FILE_ATTRIBUTE_REPARSE_POINT)) {
+    if (HasAttribute(attributes, FILE_ATTRIBUTE_DIRECTORY)) return false;
+    return LinkTargetOpens(path);
+  }
+  return !HasAttribute(attributes, FILE_ATTRIBUTE_DIRECTORY);
+}
+
+bool DirectoryExists(const std::wstring& path) {
+  const DWORD attributes = GetFileAttributesW(path.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) {
+    const DWORD error = GetLastError();
+    // Any other failure (access denied, a busy volume) still means something is there.
+    return error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND &&
+           error != ERROR_INVALID_NAME && error != ERROR_BAD_NETPATH;
+  }
+  if (HasAttribute(attributes, FILE_ATTRIBUTE_REPARSE_POINT) && !DirectoryOpens(path)) {
+    return false;
+  }
+  return HasAttribute(attributes, FILE_ATTRIBUTE_DIRECTORY);
+}
+
+void ForceDirectories(const std::wstring& path) {
+  std::wstring folder = path;
+  while (!folder.empty() && (folder.back() == L'\\' || folder.back() == L'/')) folder.pop_back();
+  if (folder.empty() || IsDriveRoot(folder) || DirectoryExists(folder)) return;
+  const std::size_t separator = folder.find_last_of(L"\\/");
+  if (separator != std::wstring::npos && separator > 0) ForceDirectories(folder.substr(0, separator));
+  CreateDirectoryW(folder.c_str(), nullptr);
+}
