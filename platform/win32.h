@@ -259,6 +259,7 @@ using LPOVERLAPPED = OVERLAPPED*;
 #define CP_UTF8 65001
 #define WC_NO_BEST_FIT_CHARS 0x00000400UL
 #define WC_ERR_INVALID_CHARS 0x00000080UL
+#define MB_ERR_INVALID_CHARS 0x00000008UL
 
 struct MEMORY_BASIC_INFORMATION {
   LPVOID BaseAddress;
@@ -289,6 +290,22 @@ struct WIN32_FIND_DATAW {
 };
 using LPWIN32_FIND_DATAW = WIN32_FIND_DATAW*;
 
+// What GetFileInformationByHandle reports; the volume serial number and the file index together
+// identify an object on the machine.
+struct BY_HANDLE_FILE_INFORMATION {
+  DWORD dwFileAttributes;
+  FILETIME ftCreationTime;
+  FILETIME ftLastAccessTime;
+  FILETIME ftLastWriteTime;
+  DWORD dwVolumeSerialNumber;
+  DWORD nFileSizeHigh;
+  DWORD nFileSizeLow;
+  DWORD nNumberOfLinks;
+  DWORD nFileIndexHigh;
+  DWORD nFileIndexLow;
+};
+using LPBY_HANDLE_FILE_INFORMATION = BY_HANDLE_FILE_INFORMATION*;
+
 // ---------------------------------------------------------------------------------------------
 // Privileges (ntdll's numbering: SE_BACKUP_PRIVILEGE is 17).
 // ---------------------------------------------------------------------------------------------
@@ -315,6 +332,8 @@ BOOL ReadFile(HANDLE hFile, LPVOID lpBuffer, DWORD nNumberOfBytesToRead,
 BOOL WriteFile(HANDLE hFile, LPCVOID lpBuffer, DWORD nNumberOfBytesToWrite,
                LPDWORD lpNumberOfBytesWritten, LPOVERLAPPED lpOverlapped);
 DWORD GetFileSize(HANDLE hFile, LPDWORD lpFileSizeHigh);
+// fileinfo.cpp
+BOOL GetFileInformationByHandle(HANDLE hFile, LPBY_HANDLE_FILE_INFORMATION lpFileInformation);
 BOOL CloseHandle(HANDLE hObject);
 BOOL CreateDirectoryW(LPCWSTR lpPathName, LPSECURITY_ATTRIBUTES lpSecurityAttributes);
 
@@ -357,6 +376,9 @@ UINT GetACP();
 int WideCharToMultiByte(UINT CodePage, DWORD dwFlags, LPCWSTR lpWideCharStr, int cchWideChar,
                         LPSTR lpMultiByteStr, int cbMultiByte, LPCSTR lpDefaultChar,
                         LPBOOL lpUsedDefaultChar);
+// multibyte.cpp
+int MultiByteToWideChar(UINT CodePage, DWORD dwFlags, LPCSTR lpMultiByteStr, int cbMultiByte,
+                        LPWSTR lpWideCharStr, int cchWideChar);
 
 // process and modules (process.cpp)
 UINT GetWindowsDirectoryW(LPWSTR lpBuffer, UINT uSize);
