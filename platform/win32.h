@@ -14,6 +14,8 @@
 #define NOMINMAX
 #endif
 #include <windows.h>
+// ShellExecuteW and ShellExecuteExW, which WIN32_LEAN_AND_MEAN leaves out.
+#include <shellapi.h>
 
 // ntdll export without an SDK declaration.
 // https://learn.microsoft.com/windows-hardware/drivers/ddi/ (RtlAdjustPrivilege is undocumented;
@@ -315,6 +317,44 @@ using LPBY_HANDLE_FILE_INFORMATION = BY_HANDLE_FILE_INFORMATION*;
 #define SE_MAX_WELL_KNOWN_PRIVILEGE 36
 
 // ---------------------------------------------------------------------------------------------
+// Shell execution (shellapi.h values).
+// ---------------------------------------------------------------------------------------------
+using HWND = struct HWND__*;
+using HKEY = struct HKEY__*;
+
+#define SW_HIDE 0
+#define SW_SHOW 5
+#define SE_ERR_NOASSOC 31
+#define ERROR_NO_ASSOCIATION 1155L
+
+#define SEE_MASK_DEFAULT 0x00000000UL
+#define SEE_MASK_INVOKEIDLIST 0x0000000CUL
+#define SEE_MASK_NOCLOSEPROCESS 0x00000040UL
+#define SEE_MASK_FLAG_NO_UI 0x00000400UL
+
+struct SHELLEXECUTEINFOW {
+  DWORD cbSize;
+  ULONG fMask;
+  HWND hwnd;
+  LPCWSTR lpVerb;
+  LPCWSTR lpFile;
+  LPCWSTR lpParameters;
+  LPCWSTR lpDirectory;
+  int nShow;
+  HINSTANCE hInstApp;
+  void* lpIDList;
+  LPCWSTR lpClass;
+  HKEY hkeyClass;
+  DWORD dwHotKey;
+  union {
+    HANDLE hIcon;
+    HANDLE hMonitor;
+  };
+  HANDLE hProcess;
+};
+using LPSHELLEXECUTEINFOW = SHELLEXECUTEINFOW*;
+
+// ---------------------------------------------------------------------------------------------
 // Functions. Each is documented where it is defined, in platform/linux/, with what it maps onto.
 // ---------------------------------------------------------------------------------------------
 extern "C" {
@@ -388,6 +428,11 @@ SIZE_T VirtualQuery(LPCVOID lpAddress, PMEMORY_BASIC_INFORMATION lpBuffer, SIZE_
 FARPROC GetProcAddress(HMODULE hModule, LPCSTR lpProcName);
 NTSTATUS RtlAdjustPrivilege(ULONG Privilege, BOOLEAN Enable, BOOLEAN CurrentThread,
                             PBOOLEAN Enabled);
+
+// shell (shell.cpp)
+HINSTANCE ShellExecuteW(HWND hwnd, LPCWSTR lpOperation, LPCWSTR lpFile, LPCWSTR lpParameters,
+                        LPCWSTR lpDirectory, int nShowCmd);
+BOOL ShellExecuteExW(LPSHELLEXECUTEINFOW pExecInfo);
 
 }  // extern "C"
 
