@@ -30,33 +30,32 @@ namespace {
 constexpr const char* kWorkPrefix = "tessaline-vol-";
 constexpr off_t kImageBytes = 64L * 1024 * 1024;
 
-// Runs a program with its output captured; returns its exit status (or -1) and the output.
-int Run(const std::vector<std::string>& argv, std::string& output) {
-  int pipeFds[2];
-  if (pipe(pipeFds) != 0) return -1;
+// Runs a program with its output captured in a file (not a pipe: ntfs-3g leaves a daemon behind
+// that keeps a pipe open forever); returns its exit status (or -1) and the output.
+int Run(const std::vector<std::string>& argv, const std::string& logFile, std::string& output) {
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 1);
-  posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 2);
-  posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
+  posix_spawn_file_actions_addopen(&actions, 1, logFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  posix_spawn_file_actions_adddup2(&actions, 1, 2);
   std::vector<char*> args;
   for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
   pid_t pid = 0;
   const int spawned = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
-  close(pipeFds[1]);
   if (spawned != 0) {
-    close(pipeFds[0]);
     output = argv[0] + ": " + std::strerror(spawned);
     return -1;
   }
-  char buffer[512];
-  ssize_t got = 0;
-  while ((got = read(pipeFds[0], buffer, sizeof buffer)) > 0) output.append(buffer, static_cast<std::size_t>(got));
-  close(pipeFds[0]);
   int status = 0;
   waitpid(pid, &status, 0);
+  const int fd = open(logFile.c_str(), O_RDONLY);
+  if (fd >= 0) {
+    char buffer[512];
+    ssize_t got = 0;
+    while ((got = read(fd, buffer, sizeof buffer)) > 0) output.append(buffer, static_cast<std::size_t>(got));
+    close(fd);
+  }
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
@@ -154,12 +153,12 @@ NtfsVolume::NtfsVolume() {
   }
   close(fd);
   std::string output;
-  if (Run({"mkntfs", "-F", "-Q", "-q", image}, output) != 0) {
+  if (Run({"mkntfs", "-F", "-Q", "-q", image}, work + "/mkntfs.log", output) != 0) {
     ADD_FAILURE() << "NTFS test volume: mkntfs failed (is ntfs-3g installed?): " << output;
     return;
   }
   output.clear();
-  if (Run({"ntfs-3g", "-o", "streams_interface=windows", image, mount}, output) != 0 || !IsMountPoint(mount)) {
+  if (Run({"ntfs-3g", "-o", "streams_interface=windows", image, mount}, work + "/ntfs-3g.log", output) != 0 || !IsMountPoint(mount)) {
     ADD_FAILURE() << "NTFS test volume: ntfs-3g could not mount the image (is FUSE available?): " << output;
     return;
   }
