@@ -129,9 +129,6 @@ HANDLE OpenStream(const ResolvedPath& path, const OpenRequest& request) {
       create = !exists;
       break;
     case TRUNCATE_EXISTING:
-      if ((request.access & (GENERIC_WRITE | GENERIC_ALL)) == 0) {
-        return FailOpen(ERROR_INVALID_PARAMETER);
-      }
       truncate = true;
       break;
     default:  // OPEN_EXISTING: path resolution already required the object
@@ -221,7 +218,8 @@ HANDLE OpenStream(const ResolvedPath& path, const OpenRequest& request) {
 // object, else 0. errno: ENOENT → 2 (3 for a vanished folder), EACCES/EPERM/EISDIR → 5,
 // EEXIST → 183, ENOSPC → 112, ELOOP → 1921, others through the errno table.
 // Refuses: other access rights and flags (ERROR_NOT_SUPPORTED), a template file
-// (ERROR_NOT_SUPPORTED), unknown dispositions or share bits (ERROR_INVALID_PARAMETER).
+// (ERROR_NOT_SUPPORTED), unknown dispositions or share bits, and TRUNCATE_EXISTING without
+// GENERIC_WRITE (ERROR_INVALID_PARAMETER).
 extern "C" HANDLE CreateFileW(LPCWSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShareMode,
                               LPSECURITY_ATTRIBUTES /*lpSecurityAttributes*/,
                               DWORD dwCreationDisposition, DWORD dwFlagsAndAttributes,
@@ -229,6 +227,10 @@ extern "C" HANDLE CreateFileW(LPCWSTR lpFileName, DWORD dwDesiredAccess, DWORD d
   if (lpFileName == nullptr || *lpFileName == L'\0') return FailOpen(ERROR_PATH_NOT_FOUND);
   if ((dwShareMode & ~kShareModes) != 0) return FailOpen(ERROR_INVALID_PARAMETER);
   if (dwCreationDisposition < CREATE_NEW || dwCreationDisposition > TRUNCATE_EXISTING) {
+    return FailOpen(ERROR_INVALID_PARAMETER);
+  }
+  // Checked before the name: truncation asks for GENERIC_WRITE itself (GENERIC_ALL will not do).
+  if (dwCreationDisposition == TRUNCATE_EXISTING && (dwDesiredAccess & GENERIC_WRITE) == 0) {
     return FailOpen(ERROR_INVALID_PARAMETER);
   }
   if ((dwDesiredAccess & ~kGenericRights) != 0 || hTemplateFile != nullptr ||
@@ -341,9 +343,11 @@ extern "C" DWORD GetFileSize(HANDLE hFile, LPDWORD lpFileSizeHigh) {
 }
 
 // CloseHandle: releases any object of the handle table (files, directories, streams, find and
-// mapping handles alike), closing its descriptor. Unknown, NULL and INVALID_HANDLE_VALUE
-// handles fail with ERROR_INVALID_HANDLE.
+// mapping handles alike), closing its descriptor. INVALID_HANDLE_VALUE is the current process's
+// pseudo-handle on Windows, whose closing succeeds and does nothing; unknown and NULL handles
+// fail with ERROR_INVALID_HANDLE.
 extern "C" BOOL CloseHandle(HANDLE hObject) {
+  if (hObject == INVALID_HANDLE_VALUE) return TRUE;
   if (!ReleaseHandle(hObject)) return Fail(ERROR_INVALID_HANDLE);
   return TRUE;
 }
