@@ -80,6 +80,7 @@ void ForceDirectories(const std::wstring& path) {
   while (!folder.empty() && (folder.back() == L'\\' || folder.back() == L'/')) folder.pop_back();
   if (folder.empty() || IsDriveRoot(folder) || DirectoryExists(folder)) return;
   const std::size_t separator = folder.find_last_of(L"\\/");
-  if (separator != std::wstring::npos && separator > 0) ForceDirectories(folder.substr(0, separator));
+  if (separator != std::wstring::npos && separator > 0)
+    ForceDirectories(folder.substr(0, separator));
   CreateDirectoryW(folder.c_str(), nullptr);
 }

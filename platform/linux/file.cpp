@@ -29,13 +29,9 @@ constexpr DWORD kCreatableAttributes = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_
                                        FILE_ATTRIBUTE_TEMPORARY | FILE_ATTRIBUTE_OFFLINE |
                                        FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
 
-bool CanRead(const FileObject& file) {
-  return (file.access & (GENERIC_READ | GENERIC_ALL)) != 0;
-}
+bool CanRead(const FileObject& file) { return (file.access & (GENERIC_READ | GENERIC_ALL)) != 0; }
 
-bool CanWrite(const FileObject& file) {
-  return (file.access & (GENERIC_WRITE | GENERIC_ALL)) != 0;
-}
+bool CanWrite(const FileObject& file) { return (file.access & (GENERIC_WRITE | GENERIC_ALL)) != 0; }
 
 HANDLE FailOpen(DWORD error) {
   SetLastError(error);
@@ -79,7 +75,8 @@ HANDLE OpenDirectory(const ResolvedPath& path, const OpenRequest& request) {
       break;
   }
   const bool linkItself = (request.flags & FILE_FLAG_OPEN_REPARSE_POINT) != 0;
-  const int fd = OpenNonBlocking(path.host, linkItself ? O_PATH | O_NOFOLLOW : O_RDONLY | O_DIRECTORY);
+  const int fd =
+      OpenNonBlocking(path.host, linkItself ? O_PATH | O_NOFOLLOW : O_RDONLY | O_DIRECTORY);
   if (fd < 0) return FailOpen(ErrorFromErrno(errno));
 
   struct stat info {};
@@ -100,8 +97,8 @@ HANDLE OpenDirectory(const ResolvedPath& path, const OpenRequest& request) {
   if (OpenCollides(identity, DataAccessFromGeneric(request.access), request.share)) {
     return FailOpen(ERROR_SHARING_VIOLATION);  // `file` closes the descriptor
   }
-  return Register(std::move(file), request.disposition == OPEN_ALWAYS ? ERROR_ALREADY_EXISTS
-                                                                      : ERROR_SUCCESS);
+  return Register(std::move(file),
+                  request.disposition == OPEN_ALWAYS ? ERROR_ALREADY_EXISTS : ERROR_SUCCESS);
 }
 
 // A file's main stream or a named stream of a file or directory.
@@ -199,8 +196,8 @@ HANDLE OpenStream(const ResolvedPath& path, const OpenRequest& request) {
   file->access = request.access;
   file->share = request.share;
   file->flags = request.flags;
-  const bool replaced = exists && (request.disposition == CREATE_ALWAYS ||
-                                   request.disposition == OPEN_ALWAYS);
+  const bool replaced =
+      exists && (request.disposition == CREATE_ALWAYS || request.disposition == OPEN_ALWAYS);
   return Register(std::move(file), replaced ? ERROR_ALREADY_EXISTS : ERROR_SUCCESS);
 }
 
@@ -329,7 +326,8 @@ extern "C" DWORD GetFileSize(HANDLE hFile, LPDWORD lpFileSizeHigh) {
   std::uint64_t size = 0;
   if (!file->isDirectory) {
     struct stat info {};
-    const int result = file->fd >= 0 ? fstat(file->fd, &info) : stat(file->posixPath.c_str(), &info);
+    const int result =
+        file->fd >= 0 ? fstat(file->fd, &info) : stat(file->posixPath.c_str(), &info);
     if (result != 0) {
       SetLastError(ErrorFromErrno(errno));
       return INVALID_FILE_SIZE;

@@ -77,7 +77,8 @@ std::vector<std::string> NtfsMountPoints() {
 }
 
 int LetterIndex(wchar_t letter) {
-  const wchar_t upper = (letter >= L'a' && letter <= L'z') ? static_cast<wchar_t>(letter - 32) : letter;
+  const wchar_t upper =
+      (letter >= L'a' && letter <= L'z') ? static_cast<wchar_t>(letter - 32) : letter;
   return (upper >= L'A' && upper <= L'Z') ? static_cast<int>(upper - L'A') : -1;
 }
 
@@ -231,7 +232,6 @@ bool IsDirectoryObject(const std::string& path) {
   return attributes.has_value() && (*attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
-
 // The stream as the host stores it: the exact name when present, else the first of the host's
 // streams equal to it ignoring case (NTFS stream names are case-insensitive, ntfs-3g's are not).
 std::optional<std::wstring> FindStream(const std::string& host, std::wstring_view stream) {
@@ -282,9 +282,8 @@ bool SplitWindowsPath(std::wstring_view path, SplitPath& out, bool& lengthChecke
     if (absolute.size() == 2 || !IsSeparator(absolute[2])) absolute.insert(2, L"\\");
   } else {
     char buffer[4096];
-    const std::wstring current = getcwd(buffer, sizeof buffer) != nullptr
-                                     ? WindowsPathFromPosix(buffer)
-                                     : std::wstring();
+    const std::wstring current =
+        getcwd(buffer, sizeof buffer) != nullptr ? WindowsPathFromPosix(buffer) : std::wstring();
     if (current.empty()) {
       error = ERROR_PATH_NOT_FOUND;
       return false;
@@ -379,7 +378,8 @@ bool ResolvePath(std::wstring_view windowsPath, PathUse use, ResolvedPath& out, 
     out.hasStream = !stream.empty();
     if (out.hasStream && split.trailingSeparator) return Refuse(ERROR_INVALID_NAME, error);
   }
-  if (use != PathUse::Pattern && !IsValidName(name, false)) return Refuse(ERROR_INVALID_NAME, error);
+  if (use != PathUse::Pattern && !IsValidName(name, false))
+    return Refuse(ERROR_INVALID_NAME, error);
 
   // The normalised Windows form.
   out.windows = std::wstring(1, static_cast<wchar_t>(L'A' + split.drive)) + L":\\";
@@ -445,10 +445,10 @@ std::wstring WindowsPathFromPosix(std::string_view posixPath) {
   for (std::size_t i = 0; i < map.roots.size(); ++i) {
     const std::string& root = map.roots[i];
     if (root.empty()) continue;
-    const bool covers =
-        root == "/" ? (!posixPath.empty() && posixPath[0] == '/')
-                    : (posixPath.substr(0, root.size()) == root &&
-                       (posixPath.size() == root.size() || posixPath[root.size()] == '/'));
+    const bool covers = root == "/"
+                            ? (!posixPath.empty() && posixPath[0] == '/')
+                            : (posixPath.substr(0, root.size()) == root &&
+                               (posixPath.size() == root.size() || posixPath[root.size()] == '/'));
     const std::size_t length = root == "/" ? 0 : root.size();
     if (covers && (best < 0 || length > bestLength)) {
       best = static_cast<int>(i);

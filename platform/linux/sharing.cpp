@@ -56,7 +56,8 @@ bool DeleteCollides(const StreamIdentity& target) {
   ForEachObject([&](const KernelObject& object) {
     const auto* open = dynamic_cast<const FileObject*>(&object);
     if (open == nullptr || DataAccessFromGeneric(open->access) == 0) return;
-    const bool affected = target.stream.empty() ? SameFile(*open, target) : SameStream(*open, target);
+    const bool affected =
+        target.stream.empty() ? SameFile(*open, target) : SameStream(*open, target);
     if (affected && (open->share & FILE_SHARE_DELETE) == 0) collides = true;
   });
   return collides;
