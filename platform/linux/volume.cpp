@@ -194,8 +194,8 @@ using namespace tessaline::platform;
 // ERROR_DIR_NOT_ROOT for "C:\Windows\"; ERROR_BAD_NETPATH for UNC roots; ERROR_PATH_NOT_FOUND for
 // an unmapped letter or a mapped folder that is gone; ERROR_NOT_READY for a FUSE mount whose
 // daemon has ended (ENOTCONN); other statfs errno through the errno table. A name buffer too
-// small for the name and its terminator fails with ERROR_MORE_DATA, the code of NT's
-// buffer-overflow status (Microsoft documents no code for it).
+// small for the name and its terminator fails with ERROR_BAD_LENGTH and is left alone
+// (Microsoft documents no code for it; Wine answers the same).
 extern "C" BOOL GetVolumeInformationW(LPCWSTR lpRootPathName, LPWSTR lpVolumeNameBuffer,
                                       DWORD nVolumeNameSize, LPDWORD lpVolumeSerialNumber,
                                       LPDWORD lpMaximumComponentLength,
@@ -232,7 +232,7 @@ extern "C" BOOL GetVolumeInformationW(LPCWSTR lpRootPathName, LPWSTR lpVolumeNam
   if (!ntfs) fileSystem = FromUtf8(mount.type.empty() ? NameFromMagic(info.f_type) : mount.type);
   if (!CopyOut(L"", lpVolumeNameBuffer, nVolumeNameSize) ||
       !CopyOut(fileSystem, lpFileSystemNameBuffer, nFileSystemNameSize)) {
-    return Fail(ERROR_MORE_DATA);
+    return Fail(ERROR_BAD_LENGTH);
   }
   if (lpVolumeSerialNumber != nullptr) {
     const std::optional<DWORD> bootSerial =

@@ -229,19 +229,21 @@ TEST(FindFirstFile, FailsWithWindowsErrorCodes) {
   struct Row {
     std::wstring relative;
     DWORD error;
+    const char* wineDiffers;  // why the row is left out under Wine, or nullptr
   };
   const std::vector<Row> rows = {
-      {L"folder\\zzz*", ERROR_FILE_NOT_FOUND},          // nothing matches
-      {L"nonexist", ERROR_FILE_NOT_FOUND},              // the folder exists, the name does not
-      {L"folder\\", ERROR_FILE_NOT_FOUND},              // an empty mask matches nothing
-      {L"nonexist\\", ERROR_PATH_NOT_FOUND},
-      {L"missing\\*", ERROR_PATH_NOT_FOUND},
-      {L"missing\\deeper\\*.*", ERROR_PATH_NOT_FOUND},
-      {L"folder\\file.txt\\*", ERROR_DIRECTORY},        // a file used as the folder
-      {L"folder\\file.txt\\sub\\*", ERROR_PATH_NOT_FOUND},
+      {L"folder\\zzz*", ERROR_FILE_NOT_FOUND, nullptr},  // nothing matches
+      {L"nonexist", ERROR_FILE_NOT_FOUND, nullptr},       // the folder exists, the name does not
+      {L"folder\\", ERROR_FILE_NOT_FOUND, nullptr},       // an empty mask matches nothing
+      {L"nonexist\\", ERROR_PATH_NOT_FOUND, "Wine 8.0 answers ERROR_FILE_NOT_FOUND"},
+      {L"missing\\*", ERROR_PATH_NOT_FOUND, nullptr},
+      {L"missing\\deeper\\*.*", ERROR_PATH_NOT_FOUND, nullptr},
+      {L"folder\\file.txt\\*", ERROR_DIRECTORY, "Wine 8.0 answers ERROR_INVALID_NAME"},
+      {L"folder\\file.txt\\sub\\*", ERROR_PATH_NOT_FOUND, nullptr},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(Narrow(row.relative));
+    if (row.wineDiffers != nullptr && RunningUnderWine()) continue;
     const Listing listing = Search(volume.Path(row.relative));
     EXPECT_TRUE(listing.names.empty()) << Join(listing.names);
     EXPECT_EQ(listing.firstError, row.error);

@@ -82,34 +82,37 @@ TEST(WideCharToMultiByte, ConvertsToUtf8WithWindowsRules) {
     int result;
     std::string bytes;
     DWORD error;     // checked when result is 0
-    bool acpRow;     // CP_ACP is UTF-8 here only, not under Wine
+    const char* wineDiffers;  // why the row is left out under Wine, or nullptr
   };
+  const char* const kWineAcp = "Wine's ANSI code page is 1252";
+  const char* const kWineUtf8Arguments =
+      "Wine 8.0 accepts what Windows refuses with CP_UTF8 (documented; Wine's recorded tests)";
   const std::vector<Row> rows = {
-      {"size with terminator", CP_UTF8, 0, mixed, -1, 0, nullptr, nullptr, 11, "", 0, false},
+      {"size with terminator", CP_UTF8, 0, mixed, -1, 0, nullptr, nullptr, 11, "", 0, nullptr},
       {"whole text and terminator", CP_UTF8, 0, mixed, -1, 64, nullptr, nullptr, 11,
-       mixedUtf8 + std::string(1, '\0'), 0, false},
+       mixedUtf8 + std::string(1, '\0'), 0, nullptr},
       {"counted, no terminator", CP_UTF8, 0, mixed, mixedUnits, 64, nullptr, nullptr, 10, mixedUtf8,
-       0, false},
+       0, nullptr},
       {"buffer too small", CP_UTF8, 0, mixed, -1, 5, nullptr, nullptr, 0, "",
-       ERROR_INSUFFICIENT_BUFFER, false},
+       ERROR_INSUFFICIENT_BUFFER, nullptr},
       {"lone surrogate replaced", CP_UTF8, 0, lone, -1, 16, nullptr, nullptr, 6,
-       std::string("a\xEF\xBF\xBD" "b", 5) + std::string(1, '\0'), 0, false},
+       std::string("a\xEF\xBF\xBD" "b", 5) + std::string(1, '\0'), 0, nullptr},
       {"lone surrogate refused", CP_UTF8, WC_ERR_INVALID_CHARS, lone, -1, 16, nullptr, nullptr, 0,
-       "", ERROR_NO_UNICODE_TRANSLATION, false},
+       "", ERROR_NO_UNICODE_TRANSLATION, nullptr},
       {"default char with UTF-8", CP_UTF8, 0, mixed, -1, 64, defaultChar, nullptr, 0, "",
-       ERROR_INVALID_PARAMETER, false},
+       ERROR_INVALID_PARAMETER, kWineUtf8Arguments},
       {"used-default flag with UTF-8", CP_UTF8, 0, mixed, -1, 64, nullptr, &usedDefault, 0, "",
-       ERROR_INVALID_PARAMETER, false},
+       ERROR_INVALID_PARAMETER, kWineUtf8Arguments},
       {"best-fit flag with UTF-8", CP_UTF8, WC_NO_BEST_FIT_CHARS, mixed, -1, 64, nullptr, nullptr,
-       0, "", ERROR_INVALID_FLAGS, false},
+       0, "", ERROR_INVALID_FLAGS, kWineUtf8Arguments},
       {"empty input", CP_UTF8, 0, mixed, 0, 64, nullptr, nullptr, 0, "", ERROR_INVALID_PARAMETER,
-       false},
-      {"ANSI is UTF-8", CP_ACP, 0, mixed, mixedUnits, 64, nullptr, nullptr, 10, mixedUtf8, 0, true},
-      {"ANSI size", CP_ACP, 0, mixed, -1, 0, nullptr, nullptr, 11, "", 0, true},
+       nullptr},
+      {"ANSI is UTF-8", CP_ACP, 0, mixed, mixedUnits, 64, nullptr, nullptr, 10, mixedUtf8, 0, kWineAcp},
+      {"ANSI size", CP_ACP, 0, mixed, -1, 0, nullptr, nullptr, 11, "", 0, kWineAcp},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
-    if (row.acpRow && RunningUnderWine()) continue;  // Wine's ANSI code page is 1252
+    if (row.wineDiffers != nullptr && RunningUnderWine()) continue;
     const Conversion conversion = Convert(row.codePage, row.flags, row.text, row.count,
                                           row.bufferSize, row.defaultChar, row.usedDefault);
     EXPECT_EQ(conversion.result, row.result);
@@ -161,7 +164,9 @@ TEST(GetModuleFileName, GivesTheExecutablesWindowsPathAndTruncatesAsDocumented) 
   SetLastError(0xdeadbeef);
   EXPECT_EQ(GetModuleFileNameW(nullptr, half, size), size);
   EXPECT_EQ(GetLastError(), DWORD{ERROR_INSUFFICIENT_BUFFER});
-  EXPECT_EQ(std::wstring(half), std::wstring(path, size - 1));
+  if (!RunningUnderWine()) {  // Wine 8.0 fills all nSize characters, as Windows XP did
+    EXPECT_EQ(std::wstring(half), std::wstring(path, size - 1));
+  }
 
   // A value that is no module: nothing written.
   WCHAR untouched[4] = {L'*'};

@@ -40,6 +40,10 @@ TEST(GetVolumeInformation, ReportsNtfsForAnNtfsVolume) {
   const VolumeAnswer answer = QueryVolume(DriveRootOf(volume));
   ASSERT_TRUE(answer.ok) << answer.error;
   EXPECT_EQ(lstrcmpW(answer.fileSystem.c_str(), L"NTFS"), 0) << Narrow(answer.fileSystem);
+  if (RunningUnderWine()) {
+    GTEST_SKIP() << "under Wine the volume is a folder of Z:, whose root Wine calls NTFS without "
+                    "its flags or serial number";
+  }
   EXPECT_EQ(answer.maxComponent, 255u);
   EXPECT_NE(answer.flags & FILE_NAMED_STREAMS, 0u);
   EXPECT_NE(answer.flags & FILE_PERSISTENT_ACLS, 0u);
@@ -77,18 +81,20 @@ TEST(GetVolumeInformation, AcceptsOnlyDriveRootsWithTheirBackslash) {
   const std::wstring drive = root.substr(0, 2);
   struct Row {
     std::wstring path;
-    DWORD error;  // 0: succeeds
+    DWORD error;              // 0: succeeds
+    const char* wineDiffers;  // why the row is left out under Wine, or nullptr
   };
   const std::vector<Row> rows = {
-      {root, 0},
-      {L"\\\\?\\" + root, 0},
-      {drive, ERROR_INVALID_NAME},  // the test runs with its current directory off this root
-      {volume.Path(L"sub"), ERROR_INVALID_NAME},
-      {volume.Path(L"sub\\"), ERROR_DIR_NOT_ROOT},
-      {L"Q:\\", ERROR_PATH_NOT_FOUND},  // no such drive
+      {root, 0, nullptr},
+      {L"\\\\?\\" + root, 0, nullptr},
+      {drive, ERROR_INVALID_NAME, nullptr},  // the current directory is not this drive's root
+      {volume.Path(L"sub"), ERROR_INVALID_NAME, "Wine 8.0 answers ERROR_DIR_NOT_ROOT"},
+      {volume.Path(L"sub\\"), ERROR_DIR_NOT_ROOT, nullptr},
+      {L"Q:\\", ERROR_PATH_NOT_FOUND, nullptr},  // no such drive
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(Narrow(row.path));
+    if (row.wineDiffers != nullptr && RunningUnderWine()) continue;
     const VolumeAnswer answer = QueryVolume(row.path);
     EXPECT_EQ(answer.ok, row.error == 0 ? TRUE : FALSE);
     if (row.error != 0) {
@@ -104,7 +110,8 @@ TEST(GetVolumeInformation, RefusesANameBufferTooSmall) {
   SetLastError(0xdeadbeef);
   EXPECT_FALSE(GetVolumeInformationW(DriveRootOf(volume).c_str(), nullptr, 0, nullptr, nullptr,
                                      nullptr, name, 4));
-  EXPECT_EQ(GetLastError(), DWORD{ERROR_MORE_DATA});
+  EXPECT_EQ(GetLastError(), DWORD{ERROR_BAD_LENGTH});
+  EXPECT_EQ(name[0], L'x');
 }
 
 int Sign(int value) { return value < 0 ? -1 : value > 0 ? 1 : 0; }
