@@ -38,11 +38,17 @@ NtfsVolume::NtfsVolume() {
     return;
   }
   mountDir_ = volume;
-  const std::string folder = "t" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(folderCounter++);
   std::wstring base = L"Z:" + Widen(mountDir_);
   for (auto& c : base) if (c == L'/') c = L'\\';
-  root_ = base + L"\\" + Widen(folder) + L"\\";
-  if (!CreateDirectoryW(root_.c_str(), nullptr)) {
+  // Wine's process ids start over with each wineserver, so an earlier test executable may have
+  // left a folder of the same name on the shared volume: take the next free name.
+  BOOL created = FALSE;
+  do {
+    const std::string folder = "t" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(folderCounter++);
+    root_ = base + L"\\" + Widen(folder) + L"\\";
+    created = CreateDirectoryW(root_.c_str(), nullptr);
+  } while (!created && GetLastError() == ERROR_ALREADY_EXISTS);
+  if (!created) {
     ADD_FAILURE() << "NTFS test volume: cannot create " << Narrow(root_) << " (error " << GetLastError()
                   << "); is the ntfs_volume fixture mounted?";
     return;
