@@ -282,7 +282,8 @@ extern "C" BOOL FindNextFileW(HANDLE hFindFile, LPWIN32_FIND_DATAW lpFindFileDat
 // FindClose: ends a search and releases its handle.
 // Refuses anything that is not an open search handle (NULL, INVALID_HANDLE_VALUE, a file handle,
 // a handle already closed) with ERROR_INVALID_HANDLE, as Windows does: a search handle is not a
-// kernel handle there.
+// kernel handle there. Known difference: search handles share the layer's handle table, so
+// CloseHandle releases one too, where Windows' CloseHandle would refuse it.
 extern "C" BOOL FindClose(HANDLE hFindFile) {
   if (LookupHandleAs<SearchObject>(hFindFile) == nullptr) return Fail(ERROR_INVALID_HANDLE);
   ReleaseHandle(hFindFile);
