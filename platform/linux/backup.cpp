@@ -51,9 +51,9 @@ constexpr const char* kStreamList = "ntfs.streams.list";
 struct Record {
   DWORD id = BACKUP_INVALID;
   DWORD attributes = STREAM_NORMAL_ATTRIBUTE;
-  std::string name;       // UTF-16LE, exactly as the header announces it
-  std::string inlineData; // security descriptor or reparse buffer, read when the list was made
-  std::string path;       // when not empty: the data is this file or "host:stream", read lazily
+  std::string name;        // UTF-16LE, exactly as the header announces it
+  std::string inlineData;  // security descriptor or reparse buffer, read when the list was made
+  std::string path;        // when not empty: the data is this file or "host:stream", read lazily
 };
 
 // One BackupRead session. Its address is the caller's context pointer.
@@ -79,12 +79,12 @@ class BackupContext {
 
   std::vector<Record> records_;
   std::size_t current_ = 0;
-  bool started_ = false;    // header_ and size_ describe records_[current_]
-  std::string header_;      // the 20-byte header followed by the name
+  bool started_ = false;  // header_ and size_ describe records_[current_]
+  std::string header_;    // the 20-byte header followed by the name
   std::size_t headerDone_ = 0;
   std::uint64_t size_ = 0;
   std::uint64_t dataDone_ = 0;
-  int fd_ = -1;             // open on the current record's path once its data is read
+  int fd_ = -1;  // open on the current record's path once its data is read
 };
 
 // The contexts handed out and not yet released, so that a stale or forged context pointer is
@@ -168,13 +168,15 @@ Record InlineRecord(DWORD id, DWORD attributes, std::string data) {
 DWORD PlanRecords(const std::string& path, bool processSecurity, std::vector<Record>& records) {
   struct stat st {};
   if (lstat(path.c_str(), &st) != 0) return ErrorFromErrno(errno);
-  const bool isDirectory = S_ISDIR(st.st_mode);
   const bool isLink = S_ISLNK(st.st_mode);
 
   // Only ntfs-3g answers system.ntfs_attrib. Elsewhere a file has its unnamed data and nothing
   // else, as on a FAT volume: no security, no streams, no reparse data.
-  char word[4];
+  unsigned char word[4] = {};
   const bool onNtfs = lgetxattr(path.c_str(), kAttributeWord, word, sizeof word) == sizeof word;
+  // ntfs-3g shows a junction as a symbolic link; NTFS knows it is a folder.
+  const bool isDirectory =
+      S_ISDIR(st.st_mode) || (onNtfs && (word[0] & FILE_ATTRIBUTE_DIRECTORY) != 0);
 
   if (onNtfs && processSecurity) {
     std::string descriptor;
@@ -208,7 +210,8 @@ DWORD PlanRecords(const std::string& path, bool processSecurity, std::vector<Rec
   std::string reparse;
   const int error = ReadXattr(path, kReparseData, reparse);
   if (error == 0 && !reparse.empty()) {
-    records.push_back(InlineRecord(BACKUP_REPARSE_DATA, STREAM_NORMAL_ATTRIBUTE, std::move(reparse)));
+    records.push_back(
+        InlineRecord(BACKUP_REPARSE_DATA, STREAM_NORMAL_ATTRIBUTE, std::move(reparse)));
   } else if (error != 0 && !IsAbsent(error)) {
     return ErrorFromErrno(error);
   }
@@ -308,7 +311,8 @@ DWORD BackupContext::Read(BYTE* out, DWORD wanted, DWORD& delivered) {
       headerDone_ += n;
       delivered += static_cast<DWORD>(n);
     } else if (dataDone_ < size_) {
-      const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(room, size_ - dataDone_));
+      const std::size_t n =
+          static_cast<std::size_t>(std::min<std::uint64_t>(room, size_ - dataDone_));
       std::size_t got = 0;
       if (const DWORD error = ReadData(out + delivered, n, got); error != ERROR_SUCCESS) {
         return delivered > 0 ? ERROR_SUCCESS : error;

@@ -35,7 +35,8 @@ bool HasAccess(DWORD granted, DWORD wanted) {
 
 using namespace tessaline::platform;
 
-// CreateFileMappingW — https://learn.microsoft.com/windows/win32/api/winbase/nf-winbase-createfilemappingw
+// CreateFileMappingW —
+// https://learn.microsoft.com/windows/win32/api/winbase/nf-winbase-createfilemappingw
 //
 // Emulates: creation of an image section from an open file or named stream (flProtect
 // SEC_IMAGE | PAGE_EXECUTE_READ, or SEC_IMAGE | PAGE_READONLY), maximum size 0, no name. The
@@ -58,8 +59,9 @@ HANDLE CreateFileMappingW(HANDLE hFile, LPSECURITY_ATTRIBUTES lpFileMappingAttri
   (void)lpFileMappingAttributes;
   const DWORD sectionFlags = flProtect & kSectionFlagMask;
   const DWORD protection = flProtect & kPageProtectionMask;
-  if (sectionFlags != SEC_IMAGE || (protection != PAGE_EXECUTE_READ && protection != PAGE_READONLY) ||
-      dwMaximumSizeHigh != 0 || dwMaximumSizeLow != 0 || lpName != nullptr) {
+  if (sectionFlags != SEC_IMAGE ||
+      (protection != PAGE_EXECUTE_READ && protection != PAGE_READONLY) || dwMaximumSizeHigh != 0 ||
+      dwMaximumSizeLow != 0 || lpName != nullptr) {
     Fail(ERROR_NOT_SUPPORTED);
     return nullptr;
   }
@@ -69,7 +71,8 @@ HANDLE CreateFileMappingW(HANDLE hFile, LPSECURITY_ATTRIBUTES lpFileMappingAttri
     Fail(ERROR_INVALID_HANDLE);
     return nullptr;
   }
-  const DWORD needed = protection == PAGE_EXECUTE_READ ? GENERIC_READ | GENERIC_EXECUTE : GENERIC_READ;
+  const DWORD needed =
+      protection == PAGE_EXECUTE_READ ? GENERIC_READ | GENERIC_EXECUTE : GENERIC_READ;
   if (!HasAccess(file->access, needed)) {
     Fail(ERROR_ACCESS_DENIED);
     return nullptr;
@@ -92,8 +95,8 @@ HANDLE CreateFileMappingW(HANDLE hFile, LPSECURITY_ATTRIBUTES lpFileMappingAttri
   const ImageReader read = [fd, &readError](std::uint64_t offset, std::span<std::byte> out) {
     std::size_t done = 0;
     while (done < out.size()) {
-      const ssize_t got = pread(fd, out.data() + done, out.size() - done,
-                                static_cast<off_t>(offset + done));
+      const ssize_t got =
+          pread(fd, out.data() + done, out.size() - done, static_cast<off_t>(offset + done));
       if (got < 0 && errno == EINTR) continue;
       if (got < 0) readError = errno;
       if (got <= 0) return false;

@@ -16,7 +16,7 @@
 namespace tessaline::platform {
 namespace {
 
-constexpr std::uint64_t kPageSize = 4096;              // x64 Windows
+constexpr std::uint64_t kPageSize = 4096;  // x64 Windows
 constexpr std::uint64_t kDosHeaderBytes = 64;
 constexpr std::uint64_t kLfanewOffset = 0x3C;
 constexpr std::uint64_t kNtHeaderBytes = 4 + 20;       // signature + IMAGE_FILE_HEADER
