@@ -29,6 +29,7 @@
 #include <cstdlib>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <unordered_set>
 #include <utility>
@@ -36,6 +37,7 @@
 
 #include "platform/linux/errors.h"
 #include "platform/linux/handles.h"
+#include "platform/linux/ntfs.h"
 #include "platform/linux/unicode.h"
 #include "platform/win32.h"
 
@@ -43,7 +45,6 @@ namespace tessaline::platform {
 namespace {
 
 constexpr std::size_t kHeaderBytes = 20;
-constexpr const char* kAttributeWord = "system.ntfs_attrib";
 constexpr const char* kSecurityDescriptor = "system.ntfs_acl";
 constexpr const char* kReparseData = "system.ntfs_reparse_data";
 constexpr const char* kStreamList = "ntfs.streams.list";
@@ -172,11 +173,11 @@ DWORD PlanRecords(const std::string& path, bool processSecurity, std::vector<Rec
 
   // Only ntfs-3g answers system.ntfs_attrib. Elsewhere a file has its unnamed data and nothing
   // else, as on a FAT volume: no security, no streams, no reparse data.
-  unsigned char word[4] = {};
-  const bool onNtfs = lgetxattr(path.c_str(), kAttributeWord, word, sizeof word) == sizeof word;
+  const std::optional<DWORD> word = ReadNtfsAttributes(path);
+  const bool onNtfs = word.has_value();
   // ntfs-3g shows a junction as a symbolic link; NTFS knows it is a folder.
   const bool isDirectory =
-      S_ISDIR(st.st_mode) || (onNtfs && (word[0] & FILE_ATTRIBUTE_DIRECTORY) != 0);
+      S_ISDIR(st.st_mode) || (onNtfs && (*word & FILE_ATTRIBUTE_DIRECTORY) != 0);
 
   if (onNtfs && processSecurity) {
     std::string descriptor;
@@ -218,14 +219,18 @@ DWORD PlanRecords(const std::string& path, bool processSecurity, std::vector<Rec
   return ERROR_SUCCESS;
 }
 
-// The object a handle's backup describes: the host, and through a link unless the handle was
-// opened with FILE_FLAG_OPEN_REPARSE_POINT, as NTFS opens the link's target otherwise.
+// The object a handle's backup describes: the host, and through a reparse point unless the
+// handle was opened with FILE_FLAG_OPEN_REPARSE_POINT, as NTFS opens the target otherwise.
+// ntfs-3g also shows Interix links (made by "ln -s") as symbolic links; Windows sees those as
+// plain files, so they are not followed.
 DWORD ObjectPath(const FileObject& file, std::string& path) {
   path = file.hostPath;
   if ((file.flags & FILE_FLAG_OPEN_REPARSE_POINT) != 0) return ERROR_SUCCESS;
   struct stat st {};
   if (lstat(path.c_str(), &st) != 0) return ErrorFromErrno(errno);
   if (!S_ISLNK(st.st_mode)) return ERROR_SUCCESS;
+  const std::optional<DWORD> word = ReadNtfsAttributes(path);
+  if (word && (*word & FILE_ATTRIBUTE_REPARSE_POINT) == 0) return ERROR_SUCCESS;
   char* resolved = realpath(path.c_str(), nullptr);
   if (resolved == nullptr) return ErrorFromErrno(errno);
   path = resolved;
@@ -350,9 +355,10 @@ using namespace tessaline::platform;
 // the record list (bProcessSecurity of that call decides the SECURITY_DATA record); later calls
 // pass it back. bAbort TRUE releases the context and ignores every other argument (TRUE also
 // when *lpContext is NULL); *lpContext is then NULL.
-// Maps onto: lgetxattr (system.ntfs_attrib to recognise an ntfs-3g volume, system.ntfs_acl,
-// ntfs.streams.list, system.ntfs_reparse_data), stat of "host:stream" for sizes, open + pread of
-// the object or "host:stream" for data. On a volume that is not ntfs-3g a file gives its DATA
+// Maps onto: lgetxattr (system.ntfs_attrib to recognise an ntfs-3g volume, folders and reparse
+// points; system.ntfs_acl, ntfs.streams.list, system.ntfs_reparse_data), realpath to follow a
+// reparse point, stat of "host:stream" for sizes, open + pread of the object or "host:stream"
+// for data. On a volume that is not ntfs-3g a file gives its DATA
 // record only and a directory no record.
 // Errors: ERROR_INVALID_HANDLE for a handle that is no open file or directory;
 // ERROR_ACCESS_DENIED without GENERIC_READ; ERROR_INVALID_PARAMETER for a NULL context or count
