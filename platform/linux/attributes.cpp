@@ -56,6 +56,15 @@ BOOL SetPosixReadOnly(const std::string& host, bool readOnly) {
 extern "C" DWORD GetFileAttributesW(LPCWSTR lpFileName) {
   ResolvedPath path;
   if (!ResolveExisting(lpFileName, path)) return INVALID_FILE_ATTRIBUTES;
+  if (path.hasStream) {
+    std::lock_guard lock(SharingMutex());
+    struct stat info {};
+    if (lstat(path.host.c_str(), &info) == 0 &&
+        IsDeletePending({info.st_dev, info.st_ino, path.stream})) {
+      SetLastError(ERROR_ACCESS_DENIED);  // NTFS: STATUS_DELETE_PENDING
+      return INVALID_FILE_ATTRIBUTES;
+    }
+  }
   const std::optional<DWORD> attributes = ObjectAttributes(path.host);
   if (!attributes.has_value()) {
     SetLastError(errno == ENOENT ? ERROR_FILE_NOT_FOUND : ErrorFromErrno(errno));
@@ -92,7 +101,9 @@ extern "C" BOOL SetFileAttributesW(LPCWSTR lpFileName, DWORD dwFileAttributes) {
 // Fails as Windows does where ntfs-3g would not: ERROR_ACCESS_DENIED (5) for a read-only file or
 // a stream of one, and for a directory; ERROR_SHARING_VIOLATION (32) while this process holds a
 // data handle without FILE_SHARE_DELETE on that stream (on any stream of the file when the file
-// itself is deleted). Missing objects: 2 (3 for a missing folder). errno through the errno table.
+// itself is deleted). A stream this process still holds (sharing delete) becomes delete-pending
+// and goes with its last handle; until then it is ERROR_ACCESS_DENIED, as NTFS's
+// STATUS_DELETE_PENDING. Missing objects: 2 (3 for a missing folder). errno through the table.
 extern "C" BOOL DeleteFileW(LPCWSTR lpFileName) {
   ResolvedPath path;
   if (!ResolveExisting(lpFileName, path)) return FALSE;
@@ -108,12 +119,18 @@ extern "C" BOOL DeleteFileW(LPCWSTR lpFileName) {
   // carry their host's inode, which is what ntfs-3g reports for "host:stream".
   std::lock_guard lock(SharingMutex());
   struct stat info {};
-  if (lstat(path.host.c_str(), &info) == 0 &&
-      DeleteCollides({info.st_dev, info.st_ino, path.stream})) {
+  if (lstat(path.host.c_str(), &info) != 0) return FailWithErrno(errno);
+  const StreamIdentity identity{info.st_dev, info.st_ino, path.stream};
+  if (path.hasStream && IsDeletePending(identity)) return Fail(ERROR_ACCESS_DENIED);
+  if (DeleteCollides(identity)) return Fail(ERROR_SHARING_VIOLATION);
+  if (unlink(path.Posix().c_str()) == 0) return TRUE;
+  // ntfs-3g will not remove an open stream: wait for our handles, as NTFS does, or report
+  // whoever else holds it.
+  if (errno == EINVAL && path.hasStream) {
+    if (MarkDeletePending(identity, path.Posix())) return TRUE;
     return Fail(ERROR_SHARING_VIOLATION);
   }
-  if (unlink(path.Posix().c_str()) != 0) return FailWithErrno(errno);
-  return TRUE;
+  return FailWithErrno(errno);
 }
 
 // MoveFileExW: only MOVEFILE_DELAY_UNTIL_REBOOT is ever asked for, and Linux has no facility

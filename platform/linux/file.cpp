@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <memory>
+#include <optional>
 
 #include "platform/linux/errors.h"
 #include "platform/linux/handles.h"
@@ -157,9 +158,12 @@ HANDLE OpenStream(const ResolvedPath& path, const OpenRequest& request) {
   std::lock_guard lock(SharingMutex());
   if (exists) {
     struct stat info {};
-    if (stat(posix.c_str(), &info) == 0 &&
-        OpenCollides({info.st_dev, info.st_ino, path.stream}, dataAccess, request.share)) {
-      return FailOpen(ERROR_SHARING_VIOLATION);
+    if (stat(posix.c_str(), &info) == 0) {
+      const StreamIdentity identity{info.st_dev, info.st_ino, path.stream};
+      if (path.hasStream && IsDeletePending(identity)) return FailOpen(ERROR_ACCESS_DENIED);
+      if (OpenCollides(identity, dataAccess, request.share)) {
+        return FailOpen(ERROR_SHARING_VIOLATION);
+      }
     }
   }
 
@@ -341,12 +345,18 @@ extern "C" DWORD GetFileSize(HANDLE hFile, LPDWORD lpFileSizeHigh) {
 }
 
 // CloseHandle: releases any object of the handle table (files, directories, streams, find and
-// mapping handles alike), closing its descriptor. INVALID_HANDLE_VALUE is the current process's
+// mapping handles alike), closing its descriptor; the last handle on a delete-pending stream
+// removes that stream (see DeleteFileW). INVALID_HANDLE_VALUE is the current process's
 // pseudo-handle on Windows, whose closing succeeds and does nothing; unknown and NULL handles
 // fail with ERROR_INVALID_HANDLE.
 extern "C" BOOL CloseHandle(HANDLE hObject) {
   if (hObject == INVALID_HANDLE_VALUE) return TRUE;
+  std::optional<StreamIdentity> closed;
+  if (const FileObject* file = LookupHandleAs<FileObject>(hObject)) {
+    closed = StreamIdentity{file->device, file->inode, file->stream};
+  }
   if (!ReleaseHandle(hObject)) return Fail(ERROR_INVALID_HANDLE);
+  if (closed.has_value()) FinishPendingDelete(*closed);
   return TRUE;
 }
 

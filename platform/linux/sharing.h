@@ -39,4 +39,15 @@ bool OpenCollides(const StreamIdentity& target, DWORD dataAccess, DWORD share);
 // since the file goes with them.
 bool DeleteCollides(const StreamIdentity& target);
 
+// Delete-pending named streams. ntfs-3g refuses to remove a stream that is open (EINVAL), where
+// NTFS marks it for deletion and removes it when its last handle closes; the layer does the
+// same: the stream stays until then, and opening it meanwhile is ERROR_ACCESS_DENIED
+// (STATUS_DELETE_PENDING). The first two are called with SharingMutex() held.
+// Marks the stream when this process holds a handle on it (else false: someone else holds it).
+bool MarkDeletePending(const StreamIdentity& target, const std::string& posixPath);
+bool IsDeletePending(const StreamIdentity& target);
+// Called after a handle on `closed` was released, without the mutex: removes the stream if it
+// was delete-pending and that was its last handle.
+void FinishPendingDelete(const StreamIdentity& closed);
+
 }  // namespace tessaline::platform
