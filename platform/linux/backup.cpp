@@ -47,7 +47,6 @@ namespace {
 constexpr std::size_t kHeaderBytes = 20;
 constexpr const char* kSecurityDescriptor = "system.ntfs_acl";
 constexpr const char* kReparseData = "system.ntfs_reparse_data";
-constexpr const char* kStreamList = "ntfs.streams.list";
 
 struct Record {
   DWORD id = BACKUP_INVALID;
@@ -118,42 +117,16 @@ std::string Utf16Le(std::wstring_view text) {
   return out;
 }
 
-// Reads a whole extended attribute. Returns 0, or the errno (ENODATA when the object has none).
-int ReadXattr(const std::string& path, const char* name, std::string& value) {
-  for (;;) {
-    const ssize_t size = lgetxattr(path.c_str(), name, nullptr, 0);
-    if (size < 0) return errno;
-    value.resize(static_cast<std::size_t>(size));
-    if (size == 0) return 0;
-    const ssize_t got = lgetxattr(path.c_str(), name, value.data(), value.size());
-    if (got >= 0) {
-      value.resize(static_cast<std::size_t>(got));
-      return 0;
-    }
-    if (errno != ERANGE) return errno;  // ERANGE: it grew between the two calls, ask again
-  }
-}
-
 bool IsAbsent(int error) { return error == ENODATA || error == ENOTSUP || error == EOPNOTSUPP; }
 
 // The UTF-8 names of the object's named streams.
 DWORD ListStreams(const std::string& path, std::vector<std::string>& names) {
-  std::string list;
-  const int error = ReadXattr(path, kStreamList, list);
-  if (error == ENODATA) return ERROR_SUCCESS;
+  const int error = ListNtfsStreamNames(path, names);
   // ntfs-3g refuses a list over 64 KiB with E2BIG, and there is no other way to enumerate the
   // streams through it. Fewer streams than the object has would be a wrong answer, so the
   // object fails as unreadable instead.
   if (error == E2BIG) return ERROR_READ_FAULT;
-  if (error != 0) return ErrorFromErrno(error);
-  std::size_t start = 0;
-  while (start < list.size()) {
-    std::size_t end = list.find('\0', start);
-    if (end == std::string::npos) end = list.size();
-    if (end > start) names.push_back(list.substr(start, end - start));
-    start = end + 1;
-  }
-  return ERROR_SUCCESS;
+  return error == 0 ? ERROR_SUCCESS : ErrorFromErrno(error);
 }
 
 Record InlineRecord(DWORD id, DWORD attributes, std::string data) {

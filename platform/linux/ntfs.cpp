@@ -33,32 +33,42 @@ int WriteNtfsAttributes(const std::string& posixPath, DWORD attributes) {
   return lsetxattr(posixPath.c_str(), kAttributeWord, bytes, sizeof bytes, 0) == 0 ? 0 : errno;
 }
 
-std::optional<std::vector<std::wstring>> ListNtfsStreams(const std::string& hostPath) {
-  std::string buffer;
+int ReadXattr(const std::string& posixPath, const char* name, std::string& value) {
   for (;;) {
-    const ssize_t size = lgetxattr(hostPath.c_str(), kStreamList, nullptr, 0);
-    if (size < 0) {
-      if (errno == ENODATA) return std::vector<std::wstring>{};
-      return std::nullopt;
+    const ssize_t size = lgetxattr(posixPath.c_str(), name, nullptr, 0);
+    if (size < 0) return errno;
+    value.resize(static_cast<std::size_t>(size));
+    if (size == 0) return 0;
+    const ssize_t got = lgetxattr(posixPath.c_str(), name, value.data(), value.size());
+    if (got >= 0) {
+      value.resize(static_cast<std::size_t>(got));
+      return 0;
     }
-    buffer.resize(static_cast<std::size_t>(size));
-    if (size == 0) return std::vector<std::wstring>{};
-    const ssize_t read = lgetxattr(hostPath.c_str(), kStreamList, buffer.data(), buffer.size());
-    if (read >= 0) {
-      buffer.resize(static_cast<std::size_t>(read));
-      break;
-    }
-    if (errno != ERANGE) return std::nullopt;  // the list grew between the two calls: again
+    if (errno != ERANGE) return errno;  // ERANGE: it grew between the two calls, ask again
   }
-  std::vector<std::wstring> names;
+}
+
+int ListNtfsStreamNames(const std::string& hostPath, std::vector<std::string>& names) {
+  std::string list;
+  const int error = ReadXattr(hostPath, kStreamList, list);
+  if (error == ENODATA) return 0;
+  if (error != 0) return error;
   std::size_t start = 0;
-  while (start <= buffer.size()) {
-    const std::size_t end = buffer.find('\0', start);
-    const std::string name = buffer.substr(start, end == std::string::npos ? end : end - start);
-    if (!name.empty()) names.push_back(FromUtf8(name));
-    if (end == std::string::npos) break;
+  while (start < list.size()) {
+    std::size_t end = list.find('\0', start);
+    if (end == std::string::npos) end = list.size();
+    if (end > start) names.push_back(list.substr(start, end - start));
     start = end + 1;
   }
+  return 0;
+}
+
+std::optional<std::vector<std::wstring>> ListNtfsStreams(const std::string& hostPath) {
+  std::vector<std::string> raw;
+  if (ListNtfsStreamNames(hostPath, raw) != 0) return std::nullopt;
+  std::vector<std::wstring> names;
+  names.reserve(raw.size());
+  for (const std::string& name : raw) names.push_back(FromUtf8(name));
   return names;
 }
 

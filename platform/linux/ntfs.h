@@ -14,8 +14,13 @@ namespace tessaline::platform {
 std::optional<DWORD> ReadNtfsAttributes(const std::string& posixPath);
 // Writes the attribute word; returns 0 or the errno. ntfs-3g keeps only the settable bits.
 int WriteNtfsAttributes(const std::string& posixPath, DWORD attributes);
-// The named streams of a host (empty when it has none); nullopt when the host is not on an
-// ntfs-3g volume or its list cannot be read whole (ntfs-3g refuses lists over 64 KiB).
+// Reads a whole extended attribute of the object itself (links not followed). Returns 0, or the
+// errno (ENODATA when the object has none).
+int ReadXattr(const std::string& posixPath, const char* name, std::string& value);
+// The named streams of a host as ntfs-3g spells them (UTF-8). Returns 0 (an empty list when it
+// has none) or the errno: E2BIG when ntfs-3g refuses a list over 64 KiB, ENOTSUP off ntfs-3g.
+int ListNtfsStreamNames(const std::string& hostPath, std::vector<std::string>& names);
+// The same names decoded; nullopt whenever ListNtfsStreamNames fails.
 std::optional<std::vector<std::wstring>> ListNtfsStreams(const std::string& hostPath);
 
 // The attribute word Windows would report for an object: the NTFS word (0 reads as
