@@ -1,0 +1,20 @@
+// The folder walker: the scan itself.
+#pragma once
+
+#include <string>
+
+#include "scan/ScanHost.h"
+
+namespace tessaline {
+
+// Lists, through `host`, the alternate data streams of every entry of `folder` whose name
+// matches `mask` (files and subfolders alike), and with the Recurse option walks each matching
+// subfolder the same way with the same mask: depth first, a subfolder's streams before its
+// contents. The folder's own streams are not listed. Folders whose names begin with "." and
+// mount points are passed over; each folder is entered at most once per call, however many links
+// lead to it. Between entries and between streams the walk hands control to `host`'s message
+// pump and then obeys StopRequested and PauseRequested. Reports nothing: what cannot be read
+// simply adds no rows.
+void ScanFolder(ScanHost& host, const std::wstring& folder, const std::wstring& mask);
+
+}  // namespace tessaline

@@ -1,0 +1,30 @@
+// What the folder walker needs of the main window, and nothing more: the walker knows no
+// windows. The main window implements it; tests implement it to watch and steer a walk.
+#pragma once
+
+#include <string>
+
+#include "platform/win32.h"
+#include "scan/StreamRow.h"
+
+namespace tessaline {
+
+class ScanHost {
+ public:
+  virtual ~ScanHost() = default;
+
+  // Adds a row at the end of the result list.
+  virtual void AppendRow(const StreamRow& row) = 0;
+  // The two options, read at each use: a click during the walk counts from the next use.
+  virtual bool RecurseChecked() = 0;               // "Scan Sub Directories"
+  virtual bool IgnoreZoneIdentifierChecked() = 0;  // "Ignore Zone.Identifier Streams"
+  // The third status panel.
+  virtual void SetStreamsFoundText(const std::wstring& text) = 0;
+  // Handles every message waiting in the window thread's queue, then returns.
+  virtual void ProcessMessages() = 0;
+  // The walk's pacing sleep. Only tests replace it, to see where the walk sleeps without
+  // timing anything.
+  virtual void Sleep(DWORD milliseconds) { ::Sleep(milliseconds); }
+};
+
+}  // namespace tessaline

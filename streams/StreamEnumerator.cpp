@@ -1,0 +1,85 @@
+#include "streams/StreamEnumerator.h"
+
+#include "streams/StreamRecords.h"
+
+namespace tessaline {
+namespace {
+
+// The release call: abort set, everything but the context ignored by the platform.
+BOOL ReleaseBackupContext(TInternalFindStreamData& internal) {
+  DWORD scratch = 0;
+  return BackupRead(nullptr, nullptr, 0, &scratch, TRUE, FALSE, &internal.Context);
+}
+
+void MarkClosed(TInternalFindStreamData& internal) {
+  internal.FileHandle = INVALID_HANDLE_VALUE;
+  internal.Context = nullptr;
+}
+
+}  // namespace
+
+bool StreamsFindFirst(const std::wstring& path, TStreamIds filter, TFindStreamData& data) {
+  TInternalFindStreamData& internal = data.Internal;
+  // Backup semantics admit folders and, with the backup privilege enabled at start-up, objects
+  // the user's own rights would not open. Sharing read and write keeps other programs working.
+  internal.FileHandle = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (internal.FileHandle == INVALID_HANDLE_VALUE) return false;
+  internal.StreamIds = filter;
+  internal.Context = nullptr;
+  if (ReadNextStreamRecord(data)) return true;
+
+  DWORD error = GetLastError();
+  if (internal.Context != nullptr) ReleaseBackupContext(internal);
+  CloseHandle(internal.FileHandle);
+  MarkClosed(internal);
+  // An object with no matching record reads to the caller like a search that found nothing.
+  if (error == ERROR_NO_MORE_FILES) error = ERROR_FILE_NOT_FOUND;
+  SetLastError(error);
+  return false;
+}
+
+bool StreamsFindNext(TFindStreamData& data) {
+  if (data.Internal.FileHandle == INVALID_HANDLE_VALUE) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return false;
+  }
+  return ReadNextStreamRecord(data);
+}
+
+bool StreamsFindClose(TFindStreamData& data) {
+  TInternalFindStreamData& internal = data.Internal;
+  if (internal.FileHandle == INVALID_HANDLE_VALUE) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return false;
+  }
+  const bool released = ReleaseBackupContext(internal) != FALSE;
+  const DWORD error = released ? ERROR_SUCCESS : GetLastError();
+  CloseHandle(internal.FileHandle);
+  MarkClosed(internal);
+  SetLastError(error);
+  return released;
+}
+
+bool ReadNextStreamRecord(TFindStreamData& data) {
+  TInternalFindStreamData& internal = data.Internal;
+  const BackupDataSource backup{
+      // Security processing on, so the records a backup program would see are the ones walked.
+      [&internal](BYTE* buffer, DWORD count, DWORD& delivered) {
+        return BackupRead(internal.FileHandle, buffer, count, &delivered, FALSE, TRUE,
+                          &internal.Context) != FALSE;
+      },
+      [&internal](std::uint64_t count) {
+        const auto low = static_cast<DWORD>(count & 0xFFFFFFFFu);
+        const auto high = static_cast<DWORD>(count >> 32);
+        DWORD seekedLow = 0;
+        DWORD seekedHigh = 0;
+        return BackupSeek(internal.FileHandle, low, high, &seekedLow, &seekedHigh,
+                          &internal.Context) != FALSE &&
+               seekedLow == low && seekedHigh == high;
+      },
+  };
+  return ReadStreamRecord(backup, data);
+}
+
+}  // namespace tessaline

@@ -1,0 +1,251 @@
+// The folder walker on a real NTFS volume, watched and steered through a recording host.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "scan/FolderWalker.h"
+#include "scan/ScanFlags.h"
+#include "tests/scan/RecordingHost.h"
+#include "tests/support/NtfsVolume.h"
+
+namespace tessaline {
+namespace {
+
+using test::RecordingHost;
+using Event = RecordingHost::Event;
+using Rows = std::vector<std::string>;
+
+#define SKIP_WITHOUT_BACKUP_READ()                                                          \
+  if (test::RunningUnderWine())                                                             \
+  GTEST_SKIP() << "Wine's BackupRead is a stub that fails with ERROR_NOT_SUPPORTED, so the " \
+                  "walker finds no streams there"
+
+std::string RealExecutable() {
+  std::ifstream in(TESSALINE_TEST_DATA "/tiny.exe", std::ios::binary);
+  EXPECT_TRUE(in.good()) << "test data " TESSALINE_TEST_DATA "/tiny.exe is missing";
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+class FolderWalker : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(volume.Ok());
+    // A folder below the root, so "." and ".." are listed as they are in any folder but a
+    // drive's root.
+    ASSERT_TRUE(volume.MakeDir(L"t"));
+    root = volume.Path(L"t\\");
+  }
+  void TearDown() override {
+    StopRequested = false;
+    PauseRequested = false;
+  }
+  test::NtfsVolume volume;
+  std::wstring root;
+};
+
+TEST_F(FolderWalker, ListsStreamsDepthFirstWithTheOptionsAndTheMask) {
+  SKIP_WITHOUT_BACKUP_READ();
+  const std::string exe = RealExecutable();
+  const std::string zoneRecord = "[ZoneTransfer]\r\nZoneId=3\r\n";
+  ASSERT_TRUE(volume.WriteStream(L"t", L"top", "never listed"));
+  ASSERT_TRUE(volume.WriteFile(L"t\\a.txt", "a"));
+  ASSERT_TRUE(volume.WriteStream(L"t\\a.txt", L"s1", "abc"));
+  ASSERT_TRUE(volume.WriteStream(L"t\\a.txt", L"s2", ""));
+  ASSERT_TRUE(volume.WriteFile(L"t\\.profile", "p"));
+  ASSERT_TRUE(volume.WriteStream(L"t\\.profile", L"p", "1"));
+  ASSERT_TRUE(volume.MakeDir(L"t\\.cache"));
+  ASSERT_TRUE(volume.WriteStream(L"t\\.cache", L"c", "1"));
+  ASSERT_TRUE(volume.WriteFile(L"t\\.cache\\in.txt", "i"));
+  ASSERT_TRUE(volume.WriteStream(L"t\\.cache\\in.txt", L"x", "1"));
+  ASSERT_TRUE(volume.MakeDir(L"t\\docs"));
+  ASSERT_TRUE(volume.WriteStream(L"t\\docs", L"d", "dd"));
+  ASSERT_TRUE(volume.WriteFile(L"t\\docs\\readme.txt", "r"));
+  ASSERT_TRUE(volume.WriteStream(L"t\\docs\\readme.txt", L"r", "1"));
+  ASSERT_TRUE(volume.MakeDir(L"t\\old.txt"));
+  ASSERT_TRUE(volume.WriteStream(L"t\\old.txt", L"o", "1"));
+  ASSERT_TRUE(volume.WriteFile(L"t\\old.txt\\new.txt", "n"));
+  ASSERT_TRUE(volume.WriteStream(L"t\\old.txt\\new.txt", L"n", "1"));
+  ASSERT_TRUE(volume.WriteFile(L"t\\old.txt\\skip.dat", "k"));
+  ASSERT_TRUE(volume.WriteStream(L"t\\old.txt\\skip.dat", L"k", "1"));
+  ASSERT_TRUE(volume.WriteFile(L"t\\z.exe.txt", "z"));
+  ASSERT_TRUE(volume.WriteStream(L"t\\z.exe.txt", L"bin", exe));
+  ASSERT_TRUE(volume.WriteFile(L"t\\zone.txt", "z"));
+  ASSERT_TRUE(volume.WriteStream(L"t\\zone.txt", L"Zone.Identifier", zoneRecord));
+  ASSERT_TRUE(volume.WriteStream(L"t\\zone.txt", L"A2", "1"));
+  // Were the junction listed or entered, docs' streams and contents would show again under j.
+  ASSERT_TRUE(volume.MakeJunction(L"t\\j", L"t\\docs"));
+
+  const std::string bin = "z.exe.txt|bin|$DATA|Executable|File|" + std::to_string(exe.size());
+  const std::string zone = "zone.txt|Zone.Identifier|$DATA|Unknown|File|" + std::to_string(zoneRecord.size());
+  struct Row {
+    const char* label;
+    const wchar_t* mask;
+    bool recurse;
+    bool ignoreZone;
+    Rows expected;
+  };
+  const Row rows[] = {
+      {"everything, depth first", L"*.*", true, true,
+       {".profile|p|$DATA|Unknown|File|1", "a.txt|s1|$DATA|Unknown|File|3", "a.txt|s2|$DATA|Unknown|File|0",
+        "docs|d|$DATA|Unknown|Folder|2", "docs\\readme.txt|r|$DATA|Unknown|File|1",
+        "old.txt|o|$DATA|Unknown|Folder|1", "old.txt\\new.txt|n|$DATA|Unknown|File|1",
+        "old.txt\\skip.dat|k|$DATA|Unknown|File|1", bin, "zone.txt|A2|$DATA|Unknown|File|1"}},
+      {"without recursion the subfolders' own streams still count", L"*.*", false, true,
+       {".profile|p|$DATA|Unknown|File|1", "a.txt|s1|$DATA|Unknown|File|3", "a.txt|s2|$DATA|Unknown|File|0",
+        "docs|d|$DATA|Unknown|Folder|2", "old.txt|o|$DATA|Unknown|Folder|1", bin,
+        "zone.txt|A2|$DATA|Unknown|File|1"}},
+      {"zone records listed when the option is clear", L"*.*", false, false,
+       {".profile|p|$DATA|Unknown|File|1", "a.txt|s1|$DATA|Unknown|File|3", "a.txt|s2|$DATA|Unknown|File|0",
+        "docs|d|$DATA|Unknown|Folder|2", "old.txt|o|$DATA|Unknown|Folder|1", bin,
+        "zone.txt|A2|$DATA|Unknown|File|1", zone}},
+      {"the mask picks folders too, at every level", L"*.txt", true, true,
+       {"a.txt|s1|$DATA|Unknown|File|3", "a.txt|s2|$DATA|Unknown|File|0", "old.txt|o|$DATA|Unknown|Folder|1",
+        "old.txt\\new.txt|n|$DATA|Unknown|File|1", bin, "zone.txt|A2|$DATA|Unknown|File|1"}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.label);
+    RecordingHost host;
+    host.recurse = row.recurse;
+    host.ignoreZoneIdentifier = row.ignoreZone;
+    test::Scan(host, volume.Path(L"t"), row.mask);
+    EXPECT_EQ(row.expected, host.RowTexts(root));
+    EXPECT_EQ(static_cast<std::int32_t>(row.expected.size()), StreamsFound);
+    ASSERT_EQ(row.expected.size(), host.streamsFoundTexts.size()) << "one text per row";
+    EXPECT_EQ("Streams Found: " + std::to_string(row.expected.size()),
+              test::Narrow(host.streamsFoundTexts.back()));
+  }
+}
+
+TEST_F(FolderWalker, EntersEachFolderOnceWhateverLinksLeadToIt) {
+  SKIP_WITHOUT_BACKUP_READ();
+  // 0link comes before z in the folder and leads to it; a\up leads back to the top; ext leads
+  // out of the tree.
+  ASSERT_TRUE(volume.MakeDir(L"t\\a"));
+  ASSERT_TRUE(volume.WriteFile(L"t\\a\\f.txt", "f"));
+  ASSERT_TRUE(volume.WriteStream(L"t\\a\\f.txt", L"s", "1"));
+  ASSERT_TRUE(volume.MakeDirectorySymlink(L"t\\a\\up", L".."));
+  ASSERT_TRUE(volume.MakeDir(L"t\\z"));
+  ASSERT_TRUE(volume.WriteFile(L"t\\z\\g.txt", "g"));
+  ASSERT_TRUE(volume.WriteStream(L"t\\z\\g.txt", L"s", "1"));
+  ASSERT_TRUE(volume.MakeDirectorySymlink(L"t\\0link", L"z"));
+  ASSERT_TRUE(volume.MakeDir(L"outside"));
+  ASSERT_TRUE(volume.WriteFile(L"outside\\o.txt", "o"));
+  ASSERT_TRUE(volume.WriteStream(L"outside\\o.txt", L"s", "1"));
+  ASSERT_TRUE(volume.MakeDirectorySymlink(L"t\\ext", L"..\\outside"));
+
+  RecordingHost host;
+  test::Scan(host, volume.Path(L"t"), L"*");
+  EXPECT_EQ((Rows{"0link\\g.txt|s|$DATA|Unknown|File|1", "a\\f.txt|s|$DATA|Unknown|File|1",
+                  "ext\\o.txt|s|$DATA|Unknown|File|1"}),
+            host.RowTexts(root));
+}
+
+TEST_F(FolderWalker, SleepsBeforeEveryTenthEntryOfTheWholeScanAndPumpsForEachEntryAndStream) {
+  // t: ".", "..", f1..f7, sub = 10 entries; sub: ".", "..", g1..g9 = 11 more.
+  for (int i = 1; i <= 7; ++i) ASSERT_TRUE(volume.WriteFile(L"t\\f" + std::to_wstring(i), "f"));
+  ASSERT_TRUE(volume.MakeDir(L"t\\sub"));
+  ASSERT_TRUE(volume.WriteStream(L"t\\sub", L"s", "1"));
+  for (int i = 1; i <= 9; ++i) {
+    ASSERT_TRUE(volume.WriteFile(L"t\\sub\\g" + std::to_wstring(i), "g"));
+    ASSERT_TRUE(volume.WriteStream(L"t\\sub\\g" + std::to_wstring(i), L"s", "1"));
+  }
+  RecordingHost host;
+  test::Scan(host, volume.Path(L"t"), L"*.*");
+  EXPECT_EQ(21u, EntriesVisited);
+
+  std::vector<std::uint32_t> sleptAt;
+  std::vector<bool> pumpedBefore(EntriesVisited, false);
+  for (const auto& logged : host.log) {
+    if (logged.event == Event::Sleep) sleptAt.push_back(logged.entriesVisited);
+    if (logged.event == Event::Pump && logged.entriesVisited < EntriesVisited) {
+      pumpedBefore[logged.entriesVisited] = true;
+    }
+  }
+  EXPECT_EQ((std::vector<std::uint32_t>{10, 20}), sleptAt);
+  for (std::uint32_t i = 0; i < EntriesVisited; ++i) EXPECT_TRUE(pumpedBefore[i]) << "before entry " << i + 1;
+
+  if (test::RunningUnderWine()) return;  // no streams there: nothing more to see
+  ASSERT_EQ(10u, host.rows.size());
+  // The tenth entry is sub: the sleep comes before its stream is listed. Every row has a pump
+  // of its own.
+  bool pumpSinceRow = false;
+  bool sleptBeforeSubRow = false;
+  for (const auto& logged : host.log) {
+    if (logged.event == Event::Sleep && logged.entriesVisited == 10) sleptBeforeSubRow = true;
+    if (logged.event == Event::Pump) pumpSinceRow = true;
+    if (logged.event == Event::Row) {
+      EXPECT_TRUE(pumpSinceRow);
+      pumpSinceRow = false;
+      if (logged.entriesVisited == 10) {
+        EXPECT_TRUE(sleptBeforeSubRow);
+      }
+    }
+  }
+}
+
+TEST_F(FolderWalker, StopAndPauseTakeEffectWhereTheWalkHandsOverControl) {
+  SKIP_WITHOUT_BACKUP_READ();
+  // t: a\ (f with streams x and y), b.txt, c.txt, each file with streams x and y.
+  ASSERT_TRUE(volume.MakeDir(L"t\\a"));
+  for (const wchar_t* file : {L"t\\a\\f", L"t\\b.txt", L"t\\c.txt"}) {
+    ASSERT_TRUE(volume.WriteFile(file, "data"));
+    ASSERT_TRUE(volume.WriteStream(file, L"x", "1"));
+    ASSERT_TRUE(volume.WriteStream(file, L"y", "22"));
+  }
+  const Rows all = {"a\\f|x|$DATA|Unknown|File|1", "a\\f|y|$DATA|Unknown|File|2", "b.txt|x|$DATA|Unknown|File|1",
+                    "b.txt|y|$DATA|Unknown|File|2", "c.txt|x|$DATA|Unknown|File|1", "c.txt|y|$DATA|Unknown|File|2"};
+  struct Row {
+    const char* label;
+    std::function<void(RecordingHost&)> onPump;
+    Rows expected;
+    std::size_t pausedSleeps;  // sleeps logged while paused, at least
+  };
+  const Row rows[] = {
+      {"stop before anything is listed", [](RecordingHost&) { StopRequested = true; }, {}, 0},
+      {"stop during an entry's streams lets that entry finish, in a subfolder too",
+       [](RecordingHost& h) {
+         if (h.rows.size() == 1) StopRequested = true;
+       },
+       {all[0], all[1]}, 0},
+      {"stop while paused ends the pause and the walk",
+       [](RecordingHost& h) {
+         if (h.rows.size() == 3 && !PauseRequested && !StopRequested) PauseRequested = true;
+         if (h.Count(Event::Sleep) >= 3 && PauseRequested) StopRequested = true;
+       },
+       {all[0], all[1], all[2], all[3]}, 3},
+      {"resume goes on where the pause began",
+       [](RecordingHost& h) {
+         static int pausedPumps = 0;
+         if (h.rows.size() == 2 && h.Count(Event::Sleep) == 0 && !PauseRequested) {
+           PauseRequested = true;
+           pausedPumps = 0;
+         } else if (PauseRequested && ++pausedPumps == 5) {
+           PauseRequested = false;
+         }
+       },
+       all, 4},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.label);
+    RecordingHost host;
+    host.onPump = row.onPump;
+    test::Scan(host, volume.Path(L"t"), L"*.*");
+    EXPECT_EQ(row.expected, host.RowTexts(root));
+    // A pause asked for during an entry's streams waits for the next entry; once the walk
+    // waits, nothing is listed until the pause ends.
+    std::size_t pausedSleeps = 0;
+    bool waiting = false;
+    for (const auto& logged : host.log) {
+      waiting = logged.paused && (waiting || logged.event == Event::Sleep);
+      if (logged.event == Event::Sleep && logged.paused) ++pausedSleeps;
+      EXPECT_FALSE(logged.event == Event::Row && waiting) << "a row added while the walk waited";
+    }
+    EXPECT_GE(pausedSleeps, row.pausedSleeps);
+  }
+}
+
+}  // namespace
+}  // namespace tessaline
