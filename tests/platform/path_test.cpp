@@ -1,0 +1,199 @@
+// Windows path rules over the volume: spellings that name the same object, names Windows
+// refuses, the MAX_PATH limit, stream-name limits, UNC paths, and (natively) the drive map.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdlib>
+#include <string>
+
+#include "platform/win32.h"
+#include "tests/support/NtfsVolume.h"
+
+#ifndef _WIN32
+#include "platform/linux/path.h"
+#endif
+
+namespace tessaline::test {
+namespace {
+
+constexpr DWORD kStale = 0xdeadbeef;
+constexpr const char* kWineKeepsType = "Wine hands the :$DATA type to ntfs-3g as part of the name";
+
+TEST(WindowsPaths, SpellingsOfOneObjectAndRefusedNames) {
+  struct Row {
+    const wchar_t* relative;
+    DWORD error;  // ERROR_SUCCESS: the attribute query finds the object
+    const char* wineDiffers;
+  };
+  const auto rows = std::to_array<Row>({
+      {L"docs\\Report.txt", ERROR_SUCCESS, nullptr},
+      {L"DOCS\\rEPORT.TXT", ERROR_SUCCESS, nullptr},
+      {L"docs/Report.txt", ERROR_SUCCESS, nullptr},
+      {L"docs\\\\Report.txt", ERROR_SUCCESS, nullptr},
+      {L"docs\\.\\..\\docs\\Report.txt", ERROR_SUCCESS, nullptr},
+      {L"docs\\Report.txt. .", ERROR_SUCCESS, nullptr},
+      {L"docs\\Report.txt:Zone.Identifier", ERROR_SUCCESS, nullptr},
+      {L"docs\\Report.txt:ZONE.identifier", ERROR_SUCCESS,
+       "Wine hands stream names to ntfs-3g, which matches case"},
+      {L"docs\\Report.txt:Zone.Identifier:$DATA", ERROR_SUCCESS, kWineKeepsType},
+      {L"docs\\Report.txt::$DATA", ERROR_SUCCESS, kWineKeepsType},
+      {L"docs\\missing.txt", ERROR_FILE_NOT_FOUND, nullptr},
+      {L"missing\\Report.txt", ERROR_PATH_NOT_FOUND, nullptr},
+      {L"docs\\Report.txt\\inside", ERROR_PATH_NOT_FOUND, nullptr},
+      {L"docs\\a|b.txt", ERROR_INVALID_NAME, nullptr},
+      {L"docs\\a\x01"
+       L"b.txt",
+       ERROR_INVALID_NAME, nullptr},
+      {L"docs\\what?.txt", ERROR_INVALID_NAME, nullptr},
+      {L"docs\\*.txt", ERROR_INVALID_NAME, nullptr},
+  });
+  NtfsVolume volume;
+  ASSERT_TRUE(volume.Ok());
+  ASSERT_TRUE(volume.MakeDir(L"docs"));
+  ASSERT_TRUE(volume.WriteFile(L"docs\\Report.txt", "x"));
+  ASSERT_TRUE(volume.WriteStream(L"docs\\Report.txt", L"Zone.Identifier", "[ZoneTransfer]"));
+  for (const Row& row : rows) {
+    SCOPED_TRACE(Narrow(row.relative));
+    if (row.wineDiffers != nullptr && RunningUnderWine()) continue;
+    SetLastError(kStale);
+    const DWORD attributes = GetFileAttributesW(volume.Path(row.relative).c_str());
+    EXPECT_EQ(attributes == INVALID_FILE_ATTRIBUTES, row.error != ERROR_SUCCESS);
+    EXPECT_EQ(GetLastError(), row.error == ERROR_SUCCESS ? kStale : row.error);
+  }
+}
+
+TEST(WindowsPaths, PathsOfMaxPathCharactersOrMoreAreRefused) {
+  if (RunningUnderWine()) GTEST_SKIP() << "Wine has no MAX_PATH limit";
+  NtfsVolume volume;
+  ASSERT_TRUE(volume.Ok());
+  // Missing folders, so that a path within the limit fails with 3 and one past it with 206.
+  auto pathOfLength = [&volume](std::size_t length) {
+    std::wstring path = volume.Path(L"");
+    while (path.size() < length) {
+      path += std::wstring(std::min<std::size_t>(100, length - path.size()), L'd');
+      if (path.size() < length) path += L'\\';
+    }
+    return path;
+  };
+  struct Row {
+    std::size_t length;
+    bool longPrefix;
+    DWORD error;
+  };
+  constexpr auto kRows = std::to_array<Row>({
+      {MAX_PATH - 1, false, ERROR_PATH_NOT_FOUND},
+      {MAX_PATH, false, ERROR_FILENAME_EXCED_RANGE},
+      {400, false, ERROR_FILENAME_EXCED_RANGE},
+      {400, true, ERROR_PATH_NOT_FOUND},  // \\?\ lifts the limit
+  });
+  for (const Row& row : kRows) {
+    SCOPED_TRACE(std::to_string(row.length) + (row.longPrefix ? " with \\\\?\\" : ""));
+    const std::wstring path = (row.longPrefix ? L"\\\\?\\" : L"") + pathOfLength(row.length);
+    SetLastError(kStale);
+    EXPECT_EQ(GetFileAttributesW(path.c_str()), INVALID_FILE_ATTRIBUTES);
+    EXPECT_EQ(GetLastError(), row.error);
+  }
+}
+
+// NTFS allows stream names of up to 255 UTF-16 units; ntfs-3g would wrap longer ones modulo 256.
+TEST(WindowsPaths, StreamNamesLongerThan255UnitsAreRefused) {
+  if (RunningUnderWine())
+    GTEST_SKIP() << "Wine hands long stream names to ntfs-3g, which wraps them";
+  struct Row {
+    std::wstring stream;
+    DWORD error;
+  };
+  const auto rows = std::to_array<Row>({
+      {std::wstring(255, L's'), ERROR_SUCCESS},
+      {std::wstring(254, L's') + L"\U0001F600", ERROR_INVALID_NAME},  // 256 units: a surrogate pair
+      {std::wstring(256, L's'), ERROR_INVALID_NAME},
+      {std::wstring(300, L's'), ERROR_INVALID_NAME},
+  });
+  NtfsVolume volume;
+  ASSERT_TRUE(volume.Ok());
+  ASSERT_TRUE(volume.WriteFile(L"host.txt", "x"));
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.stream.size());
+    const std::wstring path = L"\\\\?\\" + volume.Path(L"host.txt:") + row.stream;
+    SetLastError(kStale);
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    EXPECT_EQ(GetLastError(), row.error);
+    EXPECT_EQ(file == INVALID_HANDLE_VALUE, row.error != ERROR_SUCCESS);
+    if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
+  }
+  // The one stream made is the full 255-unit name, not a wrapped or truncated one.
+  EXPECT_EQ(volume.ReadStream(L"host.txt", std::wstring(255, L's')), "");
+}
+
+TEST(WindowsPaths, UncPathsAreNetworkPaths) {
+  if (RunningUnderWine()) GTEST_SKIP() << "Wine has no network redirector (ERROR_BAD_DEV_TYPE)";
+  for (const wchar_t* path : {L"\\\\server\\share\\file.txt", L"//server/share/file.txt"}) {
+    SCOPED_TRACE(Narrow(path));
+    SetLastError(kStale);
+    EXPECT_EQ(GetFileAttributesW(path), INVALID_FILE_ATTRIBUTES);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_BAD_NETPATH));
+  }
+}
+
+#ifndef _WIN32
+
+// Sets TESSALINE_DRIVES (or removes it) for one scope.
+class DriveSetting {
+ public:
+  explicit DriveSetting(const char* value) {
+    if (const char* old = std::getenv("TESSALINE_DRIVES")) saved_ = old;
+    if (value != nullptr) {
+      setenv("TESSALINE_DRIVES", value, 1);
+    } else {
+      unsetenv("TESSALINE_DRIVES");
+    }
+  }
+  ~DriveSetting() {
+    if (saved_.empty()) {
+      unsetenv("TESSALINE_DRIVES");
+    } else {
+      setenv("TESSALINE_DRIVES", saved_.c_str(), 1);
+    }
+  }
+
+ private:
+  std::string saved_;
+};
+
+TEST(DriveMap, FollowsTheSettingWheneverItChanges) {
+  NtfsVolume volume;
+  ASSERT_TRUE(volume.Ok());
+  ASSERT_TRUE(volume.MakeDir(L"docs"));
+  const std::string mount = volume.PosixPath(L"");
+  ASSERT_NE(GetFileAttributesW(L"N:\\docs"), INVALID_FILE_ATTRIBUTES);
+
+  DriveSetting remapped(("Q=" + mount + "/;C=/").c_str());
+  EXPECT_NE(GetFileAttributesW(L"q:\\DOCS"), INVALID_FILE_ATTRIBUTES) << GetLastError();
+  SetLastError(kStale);
+  EXPECT_EQ(GetFileAttributesW(L"N:\\docs"), INVALID_FILE_ATTRIBUTES);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_PATH_NOT_FOUND)) << "N: is unmapped now";
+  EXPECT_EQ(platform::DriveRoot(L'Q'), mount);
+  EXPECT_EQ(platform::FirstNtfsDrive(), L'Q');
+  // The longest mapped prefix wins: the volume's files are on Q:, everything else on C:.
+  EXPECT_EQ(platform::WindowsPathFromPosix(mount + "/docs/a.txt"), L"Q:\\docs\\a.txt");
+  EXPECT_EQ(platform::WindowsPathFromPosix("/etc/hostname"), L"C:\\etc\\hostname");
+}
+
+TEST(DriveMap, WithoutTheSettingCIsRootAndNtfsMountsFollowFromD) {
+  NtfsVolume volume;
+  ASSERT_TRUE(volume.Ok());
+  ASSERT_TRUE(volume.MakeDir(L"docs"));
+  DriveSetting automatic(nullptr);
+  EXPECT_EQ(platform::DriveRoot(L'C'), "/");
+  const std::wstring root = platform::WindowsPathFromPosix(volume.PosixPath(L""));
+  ASSERT_EQ(root.size(), 3u) << Narrow(root);
+  EXPECT_GE(root[0], L'D');
+  EXPECT_EQ(root.substr(1), L":\\");
+  EXPECT_NE(GetFileAttributesW((root + L"docs").c_str()), INVALID_FILE_ATTRIBUTES)
+      << GetLastError();
+}
+
+#endif  // _WIN32
+
+}  // namespace
+}  // namespace tessaline::test
