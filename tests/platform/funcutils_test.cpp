@@ -81,7 +81,11 @@ TEST_F(ExistenceTest, DirectoryExistsForFoldersAndLinksThatLeadSomewhere) {
     if (row.wineDiffers != nullptr && RunningUnderWine()) continue;
     EXPECT_EQ(DirectoryExists(volume_.Path(row.relative)), row.exists);
   }
-  EXPECT_FALSE(DirectoryExists(L"\\\\server\\share\\folder"));
+  // ERROR_BAD_NETPATH is one of the answers that mean "no folder". Wine, without a network
+  // redirector, answers ERROR_BAD_DEV_TYPE, which the test counts as "something is there".
+  if (!RunningUnderWine()) {
+    EXPECT_FALSE(DirectoryExists(L"\\\\server\\share\\folder"));
+  }
 }
 
 // Links to folders are folders to the folder test, and only while their target is there; the
