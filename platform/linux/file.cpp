@@ -214,7 +214,8 @@ HANDLE OpenStream(const ResolvedPath& path, const OpenRequest& request) {
 // Access: GENERIC_READ, GENERIC_WRITE, GENERIC_EXECUTE (reads), GENERIC_ALL, or 0 for attribute
 // queries. Dispositions: all five. Share modes are enforced among this process's handles on the
 // same stream, only when data access is asked (ERROR_SHARING_VIOLATION). Read-only files refuse
-// write access and truncation with ERROR_ACCESS_DENIED, streams included.
+// write access and truncation with ERROR_ACCESS_DENIED, streams included; so does a stream
+// that DeleteFileW left delete-pending behind an open handle.
 // Last error on success: ERROR_ALREADY_EXISTS when CREATE_ALWAYS or OPEN_ALWAYS found the
 // object, else 0. errno: ENOENT → 2 (3 for a vanished folder), EACCES/EPERM/EISDIR → 5,
 // EEXIST → 183, ENOSPC → 112, ELOOP → 1921, others through the errno table.
