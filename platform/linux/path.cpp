@@ -10,12 +10,12 @@
 #include <array>
 #include <cerrno>
 #include <cstdlib>
-#include <fstream>
 #include <mutex>
 #include <optional>
 #include <sstream>
 #include <vector>
 
+#include "platform/linux/mounts.h"
 #include "platform/linux/ntfs.h"
 #include "platform/linux/unicode.h"
 
@@ -38,40 +38,14 @@ std::string TrimTrailingSlashes(std::string path) {
   return path;
 }
 
-// /proc/self/mounts escapes blanks, tabs, newlines and backslashes as three octal digits.
-std::string UnescapeMountField(const std::string& field) {
-  std::string out;
-  for (std::size_t i = 0; i < field.size(); ++i) {
-    if (field[i] == '\\' && i + 3 < field.size() + 1) {
-      const std::string digits = field.substr(i + 1, 3);
-      if (digits.size() == 3 && digits.find_first_not_of("01234567") == std::string::npos) {
-        out += static_cast<char>(std::stoi(digits, nullptr, 8));
-        i += 3;
-        continue;
-      }
-    }
-    out += field[i];
-  }
-  return out;
-}
-
 // Mount points of ntfs-3g volumes, in mount order. ntfs-3g shows up as "fuse" or "fuseblk"
 // (type "fuse.ntfs-3g" on some setups) with the image or device as source, so a FUSE mount is
 // taken for NTFS when it answers ntfs-3g's attribute word.
 std::vector<std::string> NtfsMountPoints() {
   std::vector<std::string> points;
-  std::ifstream mounts("/proc/self/mounts");
-  std::string line;
-  while (std::getline(mounts, line)) {
-    std::istringstream fields(line);
-    std::string source;
-    std::string target;
-    std::string type;
-    if (!(fields >> source >> target >> type)) continue;
-    const bool fuse = type == "fuse" || type == "fuseblk" || type.rfind("fuse.", 0) == 0;
-    if (!fuse) continue;
-    target = UnescapeMountField(target);
-    if (ReadNtfsAttributes(target).has_value()) points.push_back(target);
+  for (const MountEntry& mount : ReadMounts()) {
+    const bool fuse = mount.type == "fuse" || mount.type == "fuseblk" || mount.type.rfind("fuse.", 0) == 0;
+    if (fuse && ReadNtfsAttributes(mount.point).has_value()) points.push_back(mount.point);
   }
   return points;
 }

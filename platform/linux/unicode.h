@@ -9,6 +9,8 @@ namespace tessaline::platform {
 
 // Invalid code points (lone surrogates, values above U+10FFFF) become U+FFFD.
 std::string ToUtf8(std::wstring_view text);
+// Appends one code point as UTF-8 (the caller has replaced invalid ones).
+void AppendUtf8(std::string& out, char32_t codePoint);
 // Invalid UTF-8 sequences become U+FFFD, one per bad byte.
 std::wstring FromUtf8(std::string_view text);
 // Length of text in UTF-16 code units, which is what Windows' name limits count.

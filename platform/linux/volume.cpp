@@ -11,13 +11,12 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <string_view>
 
 #include "platform/linux/errors.h"
+#include "platform/linux/mounts.h"
 #include "platform/linux/ntfs.h"
 #include "platform/linux/path.h"
 #include "platform/linux/unicode.h"
@@ -40,26 +39,6 @@ constexpr DWORD kNtfsFlags = FILE_CASE_SENSITIVE_SEARCH | FILE_CASE_PRESERVED_NA
 constexpr DWORD kPosixFlags =
     FILE_CASE_SENSITIVE_SEARCH | FILE_CASE_PRESERVED_NAMES | FILE_UNICODE_ON_DISK;
 
-struct MountEntry {
-  std::string source;
-  std::string type;
-};
-
-// /proc/self/mounts escapes blanks, tabs, newlines and backslashes as three octal digits.
-std::string Unescape(const std::string& field) {
-  std::string out;
-  for (std::size_t i = 0; i < field.size(); ++i) {
-    if (field[i] == '\\' && i + 3 < field.size() + 1 &&
-        field.substr(i + 1, 3).find_first_not_of("01234567") == std::string::npos) {
-      out += static_cast<char>(std::strtol(field.substr(i + 1, 3).c_str(), nullptr, 8));
-      i += 3;
-    } else {
-      out += field[i];
-    }
-  }
-  return out;
-}
-
 bool Covers(const std::string& mountPoint, const std::string& path) {
   if (mountPoint == "/") return true;
   return path.compare(0, mountPoint.size(), mountPoint) == 0 &&
@@ -72,19 +51,11 @@ MountEntry MountOf(const std::string& path) {
   MountEntry best;
   std::size_t bestLength = 0;
   bool found = false;
-  std::ifstream mounts("/proc/self/mounts");
-  std::string line;
-  while (std::getline(mounts, line)) {
-    std::istringstream fields(line);
-    std::string source;
-    std::string point;
-    std::string type;
-    if (!(fields >> source >> point >> type)) continue;
-    point = Unescape(point);
-    if (!Covers(point, path)) continue;
-    const std::size_t length = point == "/" ? 0 : point.size();
+  for (const MountEntry& mount : ReadMounts()) {
+    if (!Covers(mount.point, path)) continue;
+    const std::size_t length = mount.point == "/" ? 0 : mount.point.size();
     if (!found || length >= bestLength) {
-      best = MountEntry{Unescape(source), type};
+      best = mount;
       bestLength = length;
       found = true;
     }

@@ -1,0 +1,44 @@
+// /proc/self/mounts: "source point type options dump pass", with blanks, tabs, newlines and
+// backslashes inside a field written as a backslash and three octal digits.
+#include "platform/linux/mounts.h"
+
+#include <fstream>
+#include <sstream>
+
+namespace tessaline::platform {
+namespace {
+
+bool IsOctal(char c) { return c >= '0' && c <= '7'; }
+
+std::string Unescape(const std::string& field) {
+  std::string out;
+  for (std::size_t i = 0; i < field.size(); ++i) {
+    if (field[i] == '\\' && i + 3 < field.size() + 1 && IsOctal(field[i + 1]) &&
+        IsOctal(field[i + 2]) && IsOctal(field[i + 3])) {
+      out += static_cast<char>((field[i + 1] - '0') * 64 + (field[i + 2] - '0') * 8 + (field[i + 3] - '0'));
+      i += 3;
+    } else {
+      out += field[i];
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+std::vector<MountEntry> ReadMounts() {
+  std::vector<MountEntry> mounts;
+  std::ifstream table("/proc/self/mounts");
+  std::string line;
+  while (std::getline(table, line)) {
+    std::istringstream fields(line);
+    MountEntry entry;
+    if (!(fields >> entry.source >> entry.point >> entry.type)) continue;
+    entry.source = Unescape(entry.source);
+    entry.point = Unescape(entry.point);
+    mounts.push_back(std::move(entry));
+  }
+  return mounts;
+}
+
+}  // namespace tessaline::platform

@@ -1,0 +1,18 @@
+// The kernel's mount table, read in one place for the drive map and the volume queries.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace tessaline::platform {
+
+struct MountEntry {
+  std::string source;  // device or image, octal escapes decoded
+  std::string point;   // mount point, octal escapes decoded
+  std::string type;    // "fuseblk", "ext4", …
+};
+
+// /proc/self/mounts in mount order (a later entry on the same point hides an earlier one).
+std::vector<MountEntry> ReadMounts();
+
+}  // namespace tessaline::platform
