@@ -60,7 +60,7 @@ class Component {
   ControlPeer* Peer() const { return peer_.get(); }
   template <class P>
   P* PeerAs() const {
-    return static_cast<P*>(peer_.get());
+    return dynamic_cast<P*>(peer_.get());
   }
   void AttachPeer(std::unique_ptr<ControlPeer> peer);
   void DestroyPeer();

@@ -34,6 +34,7 @@ enum class Property {
   AcceptFiles,
 };
 
+// Backends may combine a peer interface with a base of their own; both derive virtually.
 class ControlPeer {
  public:
   virtual ~ControlPeer() = default;
@@ -41,7 +42,7 @@ class ControlPeer {
   virtual void SetFocus() {}
 };
 
-class FormPeer : public ControlPeer {
+class FormPeer : public virtual ControlPeer {
  public:
   // The outer frame in screen coordinates.
   virtual Rect FrameBounds() const = 0;
@@ -51,7 +52,7 @@ class FormPeer : public ControlPeer {
   virtual void* WindowHandle() const = 0;
 };
 
-class ListViewPeer : public ControlPeer {
+class ListViewPeer : public virtual ControlPeer {
  public:
   virtual void RowsInserted(int first, int count) = 0;
   virtual void RowsCleared() = 0;
@@ -63,7 +64,7 @@ class ListViewPeer : public ControlPeer {
   virtual void Invalidate() = 0;
 };
 
-class PopupMenuPeer : public ControlPeer {
+class PopupMenuPeer : public virtual ControlPeer {
  public:
   // Shows the menu at a screen point and returns once it has closed; a chosen item's click has
   // been dispatched by then.

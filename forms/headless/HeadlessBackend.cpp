@@ -136,7 +136,16 @@ void HeadlessBackend::FillServices(ServiceSet& services) {
     return box.answer.value_or(kIdCancel);
   };
   services.openFile = [this](const OpenDialogOptions&) { return RunDialog(); };
-  services.saveFile = [this](const SaveDialogOptions&) { return RunDialog(); };
+  services.saveFile = [this](const SaveDialogOptions& options) {
+    // A name typed without an extension gets the default one, as the platforms' dialogs add it.
+    std::optional<std::wstring> chosen = RunDialog();
+    if (chosen && !options.defaultExt.empty()) {
+      const std::size_t slash = chosen->find_last_of(L"\\/");
+      const std::size_t name = slash == std::wstring::npos ? 0 : slash + 1;
+      if (chosen->find(L'.', name) == std::wstring::npos) *chosen += L"." + options.defaultExt;
+    }
+    return chosen;
+  };
   services.browseFolder = [this](const FolderDialogOptions&) { return RunDialog(); };
 }
 

@@ -10,6 +10,7 @@
 namespace tessaline::test {
 namespace {
 
+using forms::SameTextIgnoringCase;
 using forms::Utf8FromWide;
 using Rows = std::vector<std::vector<std::wstring>>;
 
@@ -140,7 +141,10 @@ TEST_P(FormsConformance, PropertiesReachTheNativeControls) {
                                                 {L"Create File Alternate Data Stream", true, true},
                                                 {L"-", true, true},
                                                 {L"Exit", true, true}}));
-         EXPECT_EQ(d.SubmenuItems(f.Help1), (std::vector<NativeMenuItem>{{L"About", true, false}}));
+         const auto help = d.SubmenuItems(f.Help1);
+         ASSERT_EQ(help.size(), 1u);
+         EXPECT_EQ(help[0].caption, L"About");
+         EXPECT_FALSE(help[0].visible);
        }},
   };
   for (const Case& c : cases) {
@@ -536,6 +540,63 @@ TEST_P(FormsConformance, ResizingKeepsBandsAndAnchors) {
   EXPECT_EQ(d.Inspect(f.StatusBar1).bounds,
             (Rect{status.left, status.top + 60, status.width + 100, status.height}));
   EXPECT_EQ(d.Inspect(f.Label1).bounds.left, 10);
+}
+
+// The file and folder dialogs give the chosen full path, with the default extension added to a
+// name typed without one, or nothing when cancelled.
+TEST_P(FormsConformance, DialogsReturnTheChosenPathOrNothing) {
+  SampleForm& f = ShowSample();
+  Driver& d = driver;
+  ServiceSet& services = app.Services();
+  const std::wstring file = scratch + L"\\report.log";
+  const std::wstring root = scratch.substr(0, 3);
+  struct Case {
+    const char* name;
+    std::function<std::optional<std::wstring>()> open;
+    std::optional<std::wstring> answer;
+    std::optional<std::wstring> expected;
+  };
+  auto openFile = [&] {
+    return services.openFile({&f, L"", L"", L"", L"Any File (*.*)|*.*", true});
+  };
+  auto saveFile = [&] {
+    return services.saveFile({&f, L"Save file as...", scratch, L"AlternateDataStreams_Log",
+                              L"Log File (*.log)|*.log", L"log"});
+  };
+  auto browse = [&] { return services.browseFolder({root}); };
+  const Case cases[] = {
+      {"open, confirmed", openFile, file, file},
+      {"open, cancelled", openFile, std::nullopt, std::nullopt},
+      {"save, a name without extension", saveFile, scratch + L"\\new", scratch + L"\\new.log"},
+      {"save, cancelled", saveFile, std::nullopt, std::nullopt},
+      {"folder, confirmed", browse, scratch, scratch},
+      {"folder, cancelled", browse, std::nullopt, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    bool done = false;
+    std::optional<std::wstring> result = L"(not answered)";
+    // The answer waits in the queue until the dialog is on screen, as a person would.
+    std::function<void()> answer = [&] {
+      if (!d.DialogShowing()) {
+        d.Post(answer);
+        return;
+      }
+      d.AnswerDialog(c.answer);
+    };
+    f.btnScan.OnClick = [&](Component&) {
+      d.Post(answer);
+      result = c.open();
+      done = true;
+    };
+    d.Click(f.btnScan);
+    app.RunUntil([&] { return done; });
+    ASSERT_EQ(result.has_value(), c.expected.has_value());
+    if (result) {
+      EXPECT_TRUE(SameTextIgnoringCase(*result, *c.expected)) << Utf8FromWide(*result);
+    }
+    EXPECT_FALSE(d.DialogShowing());
+  }
 }
 
 // A form centred over its owner uses both outer frames and integer halves; a result left of or

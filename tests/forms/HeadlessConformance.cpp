@@ -10,7 +10,9 @@ namespace {
 Session OpenHeadless() {
   auto backend = std::make_unique<forms::HeadlessBackend>();
   auto driver = std::make_unique<forms::HeadlessDriver>(*backend);
-  return {std::make_unique<forms::Application>(std::move(backend)), std::move(driver)};
+  // Headless dialogs return what they are answered; no folder needs to exist.
+  return {std::make_unique<forms::Application>(std::move(backend)), std::move(driver),
+          L"C:\\scratch"};
 }
 
 }  // namespace
