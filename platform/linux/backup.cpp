@@ -139,9 +139,15 @@ Record InlineRecord(DWORD id, DWORD attributes, std::string data) {
 
 // Decides the object's records. `path` is the object itself (links already resolved or, with
 // FILE_FLAG_OPEN_REPARSE_POINT, the link itself).
-DWORD PlanRecords(const std::string& path, bool processSecurity, std::vector<Record>& records) {
+// `known` is the object's lstat when the caller already has it.
+DWORD PlanRecords(const std::string& path, const std::optional<struct stat>& known,
+                  bool processSecurity, std::vector<Record>& records) {
   struct stat st {};
-  if (lstat(path.c_str(), &st) != 0) return ErrorFromErrno(errno);
+  if (known.has_value()) {
+    st = *known;
+  } else if (lstat(path.c_str(), &st) != 0) {
+    return ErrorFromErrno(errno);
+  }
   const bool isLink = S_ISLNK(st.st_mode);
 
   // Only ntfs-3g answers system.ntfs_attrib. Elsewhere a file has its unnamed data and nothing
@@ -181,6 +187,9 @@ DWORD PlanRecords(const std::string& path, bool processSecurity, std::vector<Rec
     records.push_back(std::move(stream));
   }
 
+  // Only a reparse point has reparse data, and ntfs-3g shows every reparse point either as a
+  // symbolic link or with the attribute bit: anything else would cost a lookup that finds none.
+  if (!isLink && (*word & FILE_ATTRIBUTE_REPARSE_POINT) == 0) return ERROR_SUCCESS;
   std::string reparse;
   const int error = ReadXattr(path, kReparseData, reparse);
   if (error == 0 && !reparse.empty()) {
@@ -196,14 +205,26 @@ DWORD PlanRecords(const std::string& path, bool processSecurity, std::vector<Rec
 // handle was opened with FILE_FLAG_OPEN_REPARSE_POINT, as NTFS opens the target otherwise.
 // ntfs-3g also shows Interix links (made by "ln -s") as symbolic links; Windows sees those as
 // plain files, so they are not followed.
-DWORD ObjectPath(const FileObject& file, std::string& path) {
+// `known` receives the lstat of the returned path when it was read here, so that planning the
+// records need not ask again.
+DWORD ObjectPath(const FileObject& file, std::string& path, std::optional<struct stat>& known) {
   path = file.hostPath;
+  known.reset();
   if ((file.flags & FILE_FLAG_OPEN_REPARSE_POINT) != 0) return ERROR_SUCCESS;
   struct stat st {};
+  // What the handle's open saw of the object stands for it: BackupRead describes the object the
+  // handle holds, and only a link needs looking at again (to follow it).
+  if (file.hostMode != 0 && !S_ISLNK(file.hostMode)) {
+    st.st_mode = file.hostMode;
+    known = st;
+    return ERROR_SUCCESS;
+  }
   if (lstat(path.c_str(), &st) != 0) return ErrorFromErrno(errno);
+  known = st;
   if (!S_ISLNK(st.st_mode)) return ERROR_SUCCESS;
   const std::optional<DWORD> word = ReadNtfsAttributes(path);
   if (word && (*word & FILE_ATTRIBUTE_REPARSE_POINT) == 0) return ERROR_SUCCESS;
+  known.reset();
   char* resolved = realpath(path.c_str(), nullptr);
   if (resolved == nullptr) return ErrorFromErrno(errno);
   path = resolved;
@@ -371,9 +392,12 @@ BOOL BackupRead(HANDLE hFile, LPBYTE lpBuffer, DWORD nNumberOfBytesToRead,
   if (context == nullptr) {
     if (!file->stream.empty()) return Fail(ERROR_NOT_SUPPORTED);
     std::string path;
-    if (const DWORD error = ObjectPath(*file, path); error != ERROR_SUCCESS) return Fail(error);
+    std::optional<struct stat> known;
+    if (const DWORD error = ObjectPath(*file, path, known); error != ERROR_SUCCESS) {
+      return Fail(error);
+    }
     std::vector<Record> records;
-    if (const DWORD error = PlanRecords(path, bProcessSecurity != FALSE, records);
+    if (const DWORD error = PlanRecords(path, known, bProcessSecurity != FALSE, records);
         error != ERROR_SUCCESS) {
       return Fail(error);
     }

@@ -44,8 +44,9 @@ HANDLE FailOpen(DWORD error) {
 int OpenNonBlocking(const std::string& path, int flags, mode_t mode = 0) {
   int fd = open(path.c_str(), flags | O_CLOEXEC | O_NONBLOCK, mode);
   if (fd < 0) return fd;
-  const int status = fcntl(fd, F_GETFL);
-  if (status >= 0 && (status & O_PATH) == 0) fcntl(fd, F_SETFL, status & ~O_NONBLOCK);
+  // F_SETFL looks only at the status flags, which are the ones passed to open: no need to read
+  // them back first.
+  if ((flags & O_PATH) == 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
   return fd;
 }
 
@@ -89,6 +90,7 @@ HANDLE OpenDirectory(const ResolvedPath& path, const OpenRequest& request) {
   file->device = info.st_dev;
   file->inode = info.st_ino;
   file->isDirectory = true;
+  file->hostMode = path.hostMode;
   file->access = request.access;
   file->share = request.share;
   file->flags = request.flags;
@@ -107,10 +109,6 @@ HANDLE OpenStream(const ResolvedPath& path, const OpenRequest& request) {
   const bool exists = path.hasStream ? path.streamExists : path.hostExists;
   // "name\" names a directory; NTFS refuses it for a file (STATUS_OBJECT_NAME_INVALID).
   if (path.trailingSeparator) return FailOpen(ERROR_INVALID_NAME);
-
-  const std::optional<DWORD> hostAttributes =
-      path.hostExists ? ObjectAttributes(path.host) : std::nullopt;
-  const DWORD existing = hostAttributes.value_or(0);
 
   bool truncate = false;
   bool create = false;
@@ -138,11 +136,16 @@ HANDLE OpenStream(const ResolvedPath& path, const OpenRequest& request) {
   DWORD dataAccess = DataAccessFromGeneric(request.access);
   if (truncate) dataAccess |= kDataWrite;
   const bool hostIsFile = path.hostExists && !path.hostIsDirectory;
+  const bool overwrites = truncate && !path.hasStream && request.disposition == CREATE_ALWAYS;
+  // The attribute word is read only when one of the checks below needs it: a plain read open,
+  // the common case, is spared that trip through FUSE.
+  const bool needsAttributes = path.hostExists && (overwrites || (dataAccess & kDataWrite) != 0);
+  const DWORD existing = needsAttributes ? ObjectAttributes(path.host).value_or(0) : 0;
   if (hostIsFile && (existing & FILE_ATTRIBUTE_READONLY) != 0 && (dataAccess & kDataWrite) != 0) {
     return FailOpen(ERROR_ACCESS_DENIED);
   }
   // Overwriting a hidden or system file must restate those attributes (CreateFileW's remarks).
-  if (truncate && !path.hasStream && request.disposition == CREATE_ALWAYS) {
+  if (overwrites) {
     const DWORD kept = existing & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM);
     if ((kept & ~request.attributes) != 0) return FailOpen(ERROR_ACCESS_DENIED);
   }
@@ -156,14 +159,21 @@ HANDLE OpenStream(const ResolvedPath& path, const OpenRequest& request) {
 
   const std::string posix = path.Posix();
   std::lock_guard lock(SharingMutex());
-  if (exists) {
+  // The sharing check needs the stream's identity (links followed). An existing object is
+  // opened without O_CREAT and truncated only further down, so the open has no effect that the
+  // check would have to prevent, and the descriptor's fstat gives the identity without a second
+  // lookup. Only the link itself (FILE_FLAG_OPEN_REPARSE_POINT) is identified by path first,
+  // since its descriptor would describe the link instead of what it leads to.
+  const auto refusal = [&path, &request, dataAccess](const struct stat& info) -> DWORD {
+    const StreamIdentity identity{info.st_dev, info.st_ino, path.stream};
+    if (path.hasStream && IsDeletePending(identity)) return ERROR_ACCESS_DENIED;
+    if (OpenCollides(identity, dataAccess, request.share)) return ERROR_SHARING_VIOLATION;
+    return ERROR_SUCCESS;
+  };
+  if (exists && linkItself) {
     struct stat info {};
     if (stat(posix.c_str(), &info) == 0) {
-      const StreamIdentity identity{info.st_dev, info.st_ino, path.stream};
-      if (path.hasStream && IsDeletePending(identity)) return FailOpen(ERROR_ACCESS_DENIED);
-      if (OpenCollides(identity, dataAccess, request.share)) {
-        return FailOpen(ERROR_SHARING_VIOLATION);
-      }
+      if (const DWORD error = refusal(info); error != ERROR_SUCCESS) return FailOpen(error);
     }
   }
 
@@ -174,6 +184,14 @@ HANDLE OpenStream(const ResolvedPath& path, const OpenRequest& request) {
     // The parent vanished between resolution and open: the folder part is what is missing.
     if (error == ENOENT && create) return FailOpen(ERROR_PATH_NOT_FOUND);
     return FailOpen(ErrorFromErrno(error));
+  }
+  struct stat info {};
+  fstat(fd, &info);
+  if (exists && !linkItself) {
+    if (const DWORD error = refusal(info); error != ERROR_SUCCESS) {
+      close(fd);
+      return FailOpen(error);
+    }
   }
   if (truncate && ftruncate(fd, 0) != 0) {
     const int error = errno;
@@ -188,13 +206,12 @@ HANDLE OpenStream(const ResolvedPath& path, const OpenRequest& request) {
     WriteNtfsAttributes(path.host, (truncate ? current : 0) | asked | FILE_ATTRIBUTE_ARCHIVE);
   }
 
-  struct stat info {};
-  fstat(fd, &info);
   auto file = std::make_unique<FileObject>();
   file->fd = fd;
   file->posixPath = posix;
   file->hostPath = path.host;
   file->stream = path.stream;
+  file->hostMode = path.hostMode;
   file->device = info.st_dev;
   file->inode = info.st_ino;
   file->access = request.access;

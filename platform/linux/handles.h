@@ -25,6 +25,7 @@ struct FileObject : KernelObject {
   dev_t device = 0;
   ino_t inode = 0;
   bool isDirectory = false;
+  mode_t hostMode = 0;     // the host's lstat mode when the open learned it (links not followed)
   DWORD access = 0;        // GENERIC_* as asked
   DWORD share = 0;         // FILE_SHARE_* as given
   DWORD flags = 0;         // FILE_FLAG_* as given

@@ -34,6 +34,15 @@ int WriteNtfsAttributes(const std::string& posixPath, DWORD attributes) {
 }
 
 int ReadXattr(const std::string& posixPath, const char* name, std::string& value) {
+  // Most values (stream lists, security descriptors) are small: one read into a local buffer
+  // answers them, where asking for the size first would cost a second trip through FUSE.
+  char small[1024];
+  const ssize_t first = lgetxattr(posixPath.c_str(), name, small, sizeof small);
+  if (first >= 0) {
+    value.assign(small, static_cast<std::size_t>(first));
+    return 0;
+  }
+  if (errno != ERANGE) return errno;
   for (;;) {
     const ssize_t size = lgetxattr(posixPath.c_str(), name, nullptr, 0);
     if (size < 0) return errno;

@@ -196,14 +196,18 @@ std::optional<std::string> FindEntry(const std::string& folder, std::wstring_vie
 
 // Whether an existing object is a directory, the way Windows sees it: a junction or directory
 // link (a symbolic link to ntfs-3g) counts as one even when its target is gone.
-bool IsDirectoryObject(const std::string& path) {
-  struct stat info {};
-  if (lstat(path.c_str(), &info) != 0) return false;
+bool IsDirectoryObject(const std::string& path, const struct stat& linkInfo) {
+  struct stat info = linkInfo;
   if (S_ISDIR(info.st_mode)) return true;
   if (!S_ISLNK(info.st_mode)) return false;
   if (stat(path.c_str(), &info) == 0) return S_ISDIR(info.st_mode);
   const std::optional<DWORD> attributes = ReadNtfsAttributes(path);
   return attributes.has_value() && (*attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+bool IsDirectoryObject(const std::string& path) {
+  struct stat info {};
+  return lstat(path.c_str(), &info) == 0 && IsDirectoryObject(path, info);
 }
 
 // The stream as the host stores it: the exact name when present, else the first of the host's
@@ -365,14 +369,42 @@ bool ResolvePath(std::wstring_view windowsPath, PathUse use, ResolvedPath& out, 
   std::string root = Drives().Root(split.drive);
   if (root.empty()) return Refuse(ERROR_PATH_NOT_FOUND, error);
   if (root.back() != '/') root += '/';
+  const bool wantsFolder = use == PathUse::Pattern || name.empty();
+
+  // Every lookup on ntfs-3g is a round trip through FUSE, so the path as typed is tried first
+  // with one call. When it answers, each folder on the way exists under its exact name and is a
+  // directory (links followed), which is all the walk below would have found: the exact name
+  // wins over a case-insensitive one there too. Any failure takes the walk, which tells the
+  // missing folder from the missing object and finds names that differ in case.
+  std::string current = root;
+  for (const std::wstring& folder : split.components) current = JoinPosix(current, ToUtf8(folder));
   struct stat info {};
-  if (stat(root.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
+  bool resolved = false;
+  if (wantsFolder) {
+    resolved = stat(current.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+    if (resolved) {
+      out.host = current;
+      out.hostExists = true;
+      out.hostIsDirectory = true;
+    }
+  } else {
+    const std::string host = JoinPosix(current, ToUtf8(name));
+    resolved = lstat(host.c_str(), &info) == 0;
+    if (resolved) {
+      out.host = host;
+      out.hostExists = true;
+      out.hostIsDirectory = IsDirectoryObject(host, info);
+      out.hostMode = info.st_mode;
+    }
+  }
+  if (!resolved) current = root;
+
+  if (!resolved && (stat(root.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))) {
     return Refuse(ERROR_PATH_NOT_FOUND, error);
   }
 
   // The folders, each looked up ignoring case and required to be a directory (links followed).
-  std::string current = root;
-  for (std::size_t i = 0; i < split.components.size(); ++i) {
+  for (std::size_t i = 0; !resolved && i < split.components.size(); ++i) {
     const std::optional<std::string> entry = FindEntry(current, split.components[i]);
     if (!entry.has_value()) return Refuse(ERROR_PATH_NOT_FOUND, error);
     current = JoinPosix(current, *entry);
@@ -383,7 +415,9 @@ bool ResolvePath(std::wstring_view windowsPath, PathUse use, ResolvedPath& out, 
     }
   }
 
-  if (use == PathUse::Pattern || name.empty()) {
+  if (resolved) {
+    // Found by the single lookup above.
+  } else if (wantsFolder) {
     // The folder itself: a pattern's folder, a drive root, or "folder\:stream".
     out.host = current;
     out.hostExists = true;

@@ -8,6 +8,8 @@
 // directory entry whose name compares equal ignoring case.
 #pragma once
 
+#include <sys/types.h>
+
 #include <string>
 #include <string_view>
 
@@ -24,6 +26,7 @@ struct ResolvedPath {
   bool hostExists = false;
   bool hostIsDirectory = false;  // junctions and directory links count as directories
   bool streamExists = false;     // hasStream only: the named stream is there
+  mode_t hostMode = 0;           // the host's lstat mode when resolution read it, else 0
   bool trailingSeparator = false;  // the caller's path ended in "\" or "/"
   std::wstring windows;   // the normalised Windows path the caller gave (drive letter upper case)
 
