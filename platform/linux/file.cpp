@@ -50,6 +50,17 @@ int OpenNonBlocking(const std::string& path, int flags, mode_t mode = 0) {
   return fd;
 }
 
+// The identity of what an open of `path` gives, from what resolution already read of an
+// existing host that is no link: its lstat is the descriptor's fstat, and a named stream has its
+// host's inode on ntfs-3g. False when only the descriptor can tell.
+bool KnownIdentity(const ResolvedPath& path, struct stat& info) {
+  if (path.hostMode == 0 || S_ISLNK(path.hostMode)) return false;
+  info.st_mode = path.hostMode;
+  info.st_dev = path.hostDevice;
+  info.st_ino = path.hostInode;
+  return true;
+}
+
 struct OpenRequest {
   DWORD access = 0;
   DWORD share = 0;
@@ -82,7 +93,7 @@ HANDLE OpenDirectory(const ResolvedPath& path, const OpenRequest& request) {
   if (fd < 0) return FailOpen(ErrorFromErrno(errno));
 
   struct stat info {};
-  fstat(fd, &info);
+  if (!KnownIdentity(path, info)) fstat(fd, &info);
   auto file = std::make_unique<FileObject>();
   file->fd = fd;
   file->posixPath = path.host;
@@ -161,8 +172,8 @@ HANDLE OpenStream(const ResolvedPath& path, const OpenRequest& request) {
   std::lock_guard lock(SharingMutex());
   // The sharing check needs the stream's identity (links followed). An existing object is
   // opened without O_CREAT and truncated only further down, so the open has no effect that the
-  // check would have to prevent, and the descriptor's fstat gives the identity without a second
-  // lookup. Only the link itself (FILE_FLAG_OPEN_REPARSE_POINT) is identified by path first,
+  // check would have to prevent; the identity is what resolution read or else the descriptor's
+  // fstat, never a second lookup by path. Only the link itself (FILE_FLAG_OPEN_REPARSE_POINT) is identified by path first,
   // since its descriptor would describe the link instead of what it leads to.
   const auto refusal = [&path, &request, dataAccess](const struct stat& info) -> DWORD {
     const StreamIdentity identity{info.st_dev, info.st_ino, path.stream};
@@ -186,7 +197,7 @@ HANDLE OpenStream(const ResolvedPath& path, const OpenRequest& request) {
     return FailOpen(ErrorFromErrno(error));
   }
   struct stat info {};
-  fstat(fd, &info);
+  if (!exists || !KnownIdentity(path, info)) fstat(fd, &info);
   if (exists && !linkItself) {
     if (const DWORD error = refusal(info); error != ERROR_SUCCESS) {
       close(fd);

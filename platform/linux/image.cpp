@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 #include <memory>
 
@@ -82,13 +83,6 @@ HANDLE CreateFileMappingW(HANDLE hFile, LPSECURITY_ATTRIBUTES lpFileMappingAttri
     return nullptr;
   }
 
-  struct stat st {};
-  if (fstat(file->fd, &st) != 0) {
-    FailWithErrno(errno);
-    return nullptr;
-  }
-  const auto fileSize = static_cast<std::uint64_t>(st.st_size);
-
   // pread leaves the handle's file position alone, as Windows' section creation does.
   int readError = 0;
   const int fd = file->fd;
@@ -104,6 +98,29 @@ HANDLE CreateFileMappingW(HANDLE hFile, LPSECURITY_ATTRIBUTES lpFileMappingAttri
     }
     return true;
   };
+
+  // Most streams are no image at all, and their first bytes say so: a DOS header that cannot be
+  // read whole, or one without "MZ", is refused whatever the size (empty and short files
+  // included), so the size is asked for only when the headers are worth checking. A read error
+  // takes the full path, which reports it exactly as before.
+  std::array<std::byte, 64> dos{};
+  if (read(0, dos)) {
+    if (dos[0] != std::byte{'M'} || dos[1] != std::byte{'Z'}) {
+      Fail(ERROR_BAD_EXE_FORMAT);
+      return nullptr;
+    }
+  } else if (readError == 0) {
+    Fail(ERROR_BAD_EXE_FORMAT);
+    return nullptr;
+  }
+  readError = 0;
+
+  struct stat st {};
+  if (fstat(file->fd, &st) != 0) {
+    FailWithErrno(errno);
+    return nullptr;
+  }
+  const auto fileSize = static_cast<std::uint64_t>(st.st_size);
   const bool loadable = IsLoadableImage(read, fileSize);
   if (readError != 0) {
     FailWithErrno(readError);

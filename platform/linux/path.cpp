@@ -395,6 +395,8 @@ bool ResolvePath(std::wstring_view windowsPath, PathUse use, ResolvedPath& out, 
       out.hostExists = true;
       out.hostIsDirectory = IsDirectoryObject(host, info);
       out.hostMode = info.st_mode;
+      out.hostDevice = info.st_dev;
+      out.hostInode = info.st_ino;
     }
   }
   if (!resolved) current = root;

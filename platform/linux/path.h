@@ -26,7 +26,9 @@ struct ResolvedPath {
   bool hostExists = false;
   bool hostIsDirectory = false;  // junctions and directory links count as directories
   bool streamExists = false;     // hasStream only: the named stream is there
-  mode_t hostMode = 0;           // the host's lstat mode when resolution read it, else 0
+  mode_t hostMode = 0;           // the host's lstat when resolution read it (mode 0: not read)
+  dev_t hostDevice = 0;
+  ino_t hostInode = 0;
   bool trailingSeparator = false;  // the caller's path ended in "\" or "/"
   std::wstring windows;   // the normalised Windows path the caller gave (drive letter upper case)
 
