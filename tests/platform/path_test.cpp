@@ -10,6 +10,10 @@
 #include "tests/support/NtfsVolume.h"
 
 #ifndef _WIN32
+#include <sys/stat.h>
+
+#include <fstream>
+
 #include "platform/linux/path.h"
 #endif
 
@@ -136,6 +140,50 @@ TEST(WindowsPaths, UncPathsAreNetworkPaths) {
 }
 
 #ifndef _WIN32
+
+// ntfs-3g keeps names that differ only in case apart, so both spellings can exist at once. The
+// exact one must win at every level, and a folder found exactly is not left for another spelling
+// when the name inside it is missing.
+TEST(ResolvePath, AnExactSpellingWinsOverOneThatDiffersOnlyInCase) {
+  NtfsVolume volume;
+  ASSERT_TRUE(volume.Ok());
+  ASSERT_TRUE(volume.MakeDir(L"docs"));
+  ASSERT_EQ(mkdir(volume.PosixPath(L"Docs").c_str(), 0777), 0);
+  ASSERT_TRUE(volume.WriteFile(L"docs\\Report.txt", "upper"));
+  ASSERT_TRUE(volume.WriteStream(L"docs\\Report.txt", L"s", "stream"));
+  { std::ofstream(volume.PosixPath(L"docs/report.txt")) << "lower"; }
+  { std::ofstream(volume.PosixPath(L"Docs/only.txt")) << "only"; }
+  struct Row {
+    const wchar_t* relative;
+    platform::PathUse use;
+    const wchar_t* host;  // expected host, relative; nullptr when resolution fails
+    DWORD error;
+  };
+  using platform::PathUse;
+  const auto rows = std::to_array<Row>({
+      {L"docs\\Report.txt", PathUse::Existing, L"docs/Report.txt", ERROR_SUCCESS},
+      {L"docs\\report.txt", PathUse::Existing, L"docs/report.txt", ERROR_SUCCESS},
+      {L"docs\\report.txt:s", PathUse::Existing, nullptr, ERROR_FILE_NOT_FOUND},
+      {L"docs\\Report.txt:S", PathUse::Existing, L"docs/Report.txt", ERROR_SUCCESS},
+      {L"Docs\\only.txt", PathUse::Existing, L"Docs/only.txt", ERROR_SUCCESS},
+      {L"docs\\only.txt", PathUse::Existing, nullptr, ERROR_FILE_NOT_FOUND},
+      {L"docs\\ONLY.TXT", PathUse::Create, L"docs/ONLY.TXT", ERROR_SUCCESS},
+      {L"Docs\\*", PathUse::Pattern, L"Docs", ERROR_SUCCESS},
+      {L"docs\\report.txt\\*", PathUse::Pattern, nullptr, ERROR_DIRECTORY},
+      {L"docs\\report.txt\\x", PathUse::Existing, nullptr, ERROR_PATH_NOT_FOUND},
+  });
+  for (const Row& row : rows) {
+    SCOPED_TRACE(Narrow(row.relative));
+    platform::ResolvedPath resolved;
+    DWORD error = kStale;
+    const bool ok = platform::ResolvePath(volume.Path(row.relative), row.use, resolved, error);
+    EXPECT_EQ(error, row.error);
+    ASSERT_EQ(ok, row.host != nullptr);
+    if (ok) {
+      EXPECT_EQ(resolved.host, volume.PosixPath(row.host));
+    }
+  }
+}
 
 // Sets TESSALINE_DRIVES (or removes it) for one scope.
 class DriveSetting {
