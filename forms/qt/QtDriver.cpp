@@ -362,7 +362,11 @@ void QtDriver::AnswerDialog(std::optional<std::wstring> path) {
   }
   const QString posix = PosixOf(*path);
   if (auto* files = qobject_cast<QFileDialog*>(dialog)) {
-    files->selectFile(posix);
+    // Type the full name into the dialog's name box, as a person would, then OK.
+    if (auto* name = files->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+      name->setText(posix);
+    else
+      files->selectFile(posix);
     static_cast<QDialog*>(files)->accept();  // QFileDialog checks the name, as OK does
   } else {
     static_cast<QtFolderDialog*>(dialog)->Select(posix);

@@ -576,16 +576,16 @@ TEST_P(FormsConformance, DialogsReturnTheChosenPathOrNothing) {
     SCOPED_TRACE(c.name);
     bool done = false;
     std::optional<std::wstring> result = L"(not answered)";
-    // The answer waits in the queue until the dialog is on screen, as a person would.
-    std::function<void()> answer = [&] {
-      if (!d.DialogShowing()) {
-        d.Post(answer);
-        return;
-      }
+    // A person looks every few milliseconds and answers once the dialog is on screen. A timer
+    // ticks only when the queue is idle, and some dialogs show themselves only then.
+    f.Timer1.SetInterval(20);
+    f.Timer1.OnTimer = [&](Component&) {
+      if (!d.DialogShowing()) return;
+      f.Timer1.SetEnabled(false);
       d.AnswerDialog(c.answer);
     };
     f.btnScan.OnClick = [&](Component&) {
-      d.Post(answer);
+      f.Timer1.SetEnabled(true);
       result = c.open();
       done = true;
     };

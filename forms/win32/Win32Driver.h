@@ -1,0 +1,50 @@
+// The test driver of the Win32 backend: input is posted or sent to the controls' windows as the
+// system delivers the user's input, queued behind what the message queue holds already.
+#pragma once
+
+#include "forms/Application.h"
+#include "forms/Driver.h"
+
+namespace tessaline::forms {
+
+class Win32Driver : public Driver {
+ public:
+  explicit Win32Driver(Application& app) : app_(app) {}
+
+  void Click(Control& control) override;
+  void ChooseMenuItem(MenuItem& item) override;
+  void ClickRow(ListView& list, int row) override;
+  void ClickHeader(ListView& list, int column) override;
+  void RightClick(Control& control) override;
+  void PressKey(Control& control, Key key) override;
+  void TypeText(EditBox& edit, std::wstring_view text) override;
+  void DropFiles(Form& form, const std::vector<std::wstring>& names) override;
+  void ClickCloseBox(Form& form) override;
+  void ResizeClient(Form& form, Size client) override;
+  void Post(std::function<void()> action) override;
+  void Elapse(int milliseconds) override;
+
+  NativeView Inspect(const Control& control) override;
+  std::vector<std::vector<std::wstring>> Rows(const ListView& list) override;
+  std::vector<NativeColumn> Columns(const ListView& list) override;
+  int SelectedRow(const ListView& list) override;
+  Color PaintedRowColor(ListView& list, int row) override;
+  std::vector<std::wstring> PanelTexts(const StatusBar& bar) override;
+  NativeProgress Progress(const ProgressBar& bar) override;
+  std::vector<NativeMenuItem> MenuItems(const Menu& menu) override;
+  std::vector<NativeMenuItem> SubmenuItems(const MenuItem& item) override;
+  Control* Focused() override;
+
+  bool PopupShowing() override;
+  void ClosePopup() override;
+  std::optional<std::wstring> MessageBoxText() override;
+  void AnswerMessageBox(int id) override;
+  bool DialogShowing() override;
+  void AnswerDialog(std::optional<std::wstring> path) override;
+  bool SaveScreenshot(Form& form, const std::string& pngPath) override;
+
+ private:
+  Application& app_;
+};
+
+}  // namespace tessaline::forms
