@@ -173,8 +173,9 @@ HANDLE OpenStream(const ResolvedPath& path, const OpenRequest& request) {
   // The sharing check needs the stream's identity (links followed). An existing object is
   // opened without O_CREAT and truncated only further down, so the open has no effect that the
   // check would have to prevent; the identity is what resolution read or else the descriptor's
-  // fstat, never a second lookup by path. Only the link itself (FILE_FLAG_OPEN_REPARSE_POINT) is identified by path first,
-  // since its descriptor would describe the link instead of what it leads to.
+  // fstat, never a second lookup by path. Only the link itself (FILE_FLAG_OPEN_REPARSE_POINT)
+  // is identified by path first, since its descriptor would describe the link instead of what
+  // it leads to.
   const auto refusal = [&path, &request, dataAccess](const struct stat& info) -> DWORD {
     const StreamIdentity identity{info.st_dev, info.st_ino, path.stream};
     if (path.hasStream && IsDeletePending(identity)) return ERROR_ACCESS_DENIED;
