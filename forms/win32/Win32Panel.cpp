@@ -1,4 +1,7 @@
 // A panel: a plain child window painted in its colour, a container for its children's windows.
+#include <string>
+
+#include "forms/Fail.h"
 #include "forms/Panel.h"
 #include "forms/win32/Win32Control.h"
 #include "forms/win32/Win32Peers.h"
@@ -42,7 +45,8 @@ const wchar_t* Win32RegisterClass(const wchar_t* name, WNDPROC proc) {
     wc.hInstance = Win32Instance();
     wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
     wc.lpszClassName = name;
-    RegisterClassExW(&wc);
+    if (RegisterClassExW(&wc) == 0)
+      FormsFail("window class registration failed, error " + std::to_string(GetLastError()));
   }
   return name;
 }

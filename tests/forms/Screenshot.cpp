@@ -24,7 +24,7 @@ void SaveSampleScreenshot(Session session, const std::string& fileName) {
   form.Lv.SetSelectedIndex(2);
   form.StatusBar1.SetPanelText(2, L"Streams Found: 3");
   form.Show();
-  form.edDir.SetFocus();
+  form.Lv.SetFocus();
   for (int i = 0; i < 5; ++i) app.ProcessMessages();
   std::filesystem::create_directories(ScreenshotFolder());
   const std::string path = ScreenshotFolder() + "/" + fileName;
