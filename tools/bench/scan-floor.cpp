@@ -10,9 +10,10 @@
 
 #include <chrono>
 #include <cstdio>
-#include <fstream>
 #include <string>
 #include <vector>
+
+#include "PeakMemory.h"
 
 namespace {
 
@@ -53,14 +54,6 @@ void Walk(const std::string& folder, Totals& totals, std::vector<char>& list, st
   closedir(dir);
 }
 
-long PeakKib() {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line)) {
-    if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
-  }
-  return -1;
-}
 
 }  // namespace
 

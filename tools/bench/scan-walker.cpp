@@ -2,12 +2,13 @@
 // key=value lines. The folder is a Windows path ("N:\tree"); TESSALINE_DRIVES maps the drive.
 #include <chrono>
 #include <cstdio>
-#include <fstream>
 #include <string>
 
 #include "scan/FolderWalker.h"
 #include "scan/ScanFlags.h"
 #include "scan/ScanHost.h"
+
+#include "PeakMemory.h"
 
 namespace {
 
@@ -37,15 +38,6 @@ double OneSleepSeconds() {
   return Seconds(Clock::now() - start) / kSamples;
 }
 
-// Peak resident memory of this process, in KiB.
-long PeakKib() {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line)) {
-    if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
-  }
-  return -1;
-}
 
 }  // namespace
 
