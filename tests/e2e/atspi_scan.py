@@ -71,9 +71,47 @@ def log(text):
 
 
 class Window:
+    """The main window's controls, found once by role and name while the program is idle: every
+    lookup walks the accessible tree, one bus call per node, which is slow while a scan keeps the
+    program busy. Later reads and presses go straight to the control."""
+
+    BUTTONS = ("Scan", "Pause", "Stop", "Export", "Exit", "Browse")
+    OPTIONS = ("Scan Sub Directories", "Ignore Zone.Identifier Streams")
+
     def __init__(self, pyatspi, frame):
         self.pyatspi = pyatspi
         self.frame = frame
+        # The second button keeps its object when its caption turns to "Resume".
+        self.buttons = {name: self.one("push button", name) for name in self.BUTTONS}
+        self.options = {name: self.one("check box", name) for name in self.OPTIONS}
+        self.folder = self.field_below("Select Folder to Scan:")
+        self.mask = self.field_below("File Mask:")
+        self.list = self.one("tree")
+        bar = self.one("status bar")
+        self.panels = [child for child in (bar.getChildAtIndex(i) for i in range(bar.childCount))
+                       if child.getRoleName() == "label"]
+        if len(self.panels) != 3:
+            raise Failure("the status bar shows %d panels, not 3" % len(self.panels))
+        # Name changes as the program announces them, as a screen reader hears a status change
+        # too brief to be seen by asking.
+        from gi.repository import GLib
+        self.context = GLib.MainContext.default()
+        self.announced = []
+        pyatspi.Registry.registerEventListener(
+            lambda event: self.announced.append(event.source.name),
+            "object:property-change:accessible-name")
+
+    def wait(self, predicate, timeout, what, interval=0.05):
+        def pumped():
+            while self.context.iteration(False):
+                pass
+            return predicate()
+
+        return wait_for(pumped, timeout, what, interval)
+
+    def heard(self, text, since):
+        """Whether the name text was announced after the mark since (a length of announced)."""
+        return text in self.announced[since:]
 
     def all(self, role, name=None):
         found = []
@@ -106,34 +144,40 @@ class Window:
             raise Failure("no text box under the label %r" % label_text)
         return min(below, key=lambda t: (t[0], t[1]))[2]
 
-    def status(self):
-        bar = self.one("status bar")
-        return [bar.getChildAtIndex(i).name for i in range(bar.childCount)
-                if bar.getChildAtIndex(i).getRoleName() == "label"]
+    def status(self, index=None):
+        if index is not None:
+            return self.panels[index].name
+        return [panel.name for panel in self.panels]
 
     def rows(self):
-        table = self.one("tree").queryTable()
+        table = self.list.queryTable()
         return [tuple(table.getAccessibleAt(r, c).name for c in range(table.nColumns))
                 for r in range(table.nRows)]
 
-    def press(self, name):
-        act(self.one("push button", name), "Press")
+    def row_count(self):
+        return self.list.queryTable().nRows
 
-    def enabled(self, role, name):
-        return self.one(role, name).getState().contains(self.pyatspi.STATE_ENABLED)
+    def press(self, name):
+        act(self.buttons[name], "Press")
+
+    def caption(self, name):
+        return self.buttons[name].name
+
+    def enabled(self, name):
+        control = self.buttons.get(name) or self.options[name]
+        return control.getState().contains(self.pyatspi.STATE_ENABLED)
 
     def checked(self, name):
-        return self.one("check box", name).getState().contains(self.pyatspi.STATE_CHECKED)
+        return self.options[name].getState().contains(self.pyatspi.STATE_CHECKED)
 
     def set_checked(self, name, checked):
         if self.checked(name) != checked:
-            act(self.one("check box", name), "Toggle")
+            act(self.options[name], "Toggle")
         wait_for(lambda: self.checked(name) == checked, 2, "%r to be %s" % (name, checked))
 
     def type_folder(self, text):
-        box = self.field_below("Select Folder to Scan:")
-        box.queryEditableText().setTextContents(text)
-        wait_for(lambda: read_text(box) == text, 2, "the folder box to show %r" % text)
+        self.folder.queryEditableText().setTextContents(text)
+        wait_for(lambda: read_text(self.folder) == text, 2, "the folder box to show %r" % text)
 
 
 def extents(pyatspi, node):
@@ -156,8 +200,15 @@ def act(node, action):
 
 def scan(window, folder, timeout=120):
     window.type_folder(folder)
+    started = time.monotonic()
+    mark = len(window.announced)
     window.press("Scan")
-    wait_for(lambda: window.status()[0] == "Scan Status: Completed", timeout, "the scan of " + folder)
+    # A scan of a small folder may be over before its status could be read: listen for it.
+    window.wait(lambda: window.heard("Scan Status: Scanning...", mark), 10, "the scan of %s to start" % folder)
+    # Every query is answered between the walker's entries: poll gently.
+    window.wait(lambda: window.heard("Scan Status: Completed", mark), timeout, "the scan of " + folder,
+                interval=0.5)
+    log("scan of %s completed in %.1f s" % (folder, time.monotonic() - started))
     return window.rows()
 
 
@@ -179,15 +230,13 @@ def expect(condition, message):
 
 
 def check_start(window):
-    expect(read_text(window.field_below("Select Folder to Scan:")) == "D:\\",
-           "the folder box does not start on the first NTFS drive D:\\")
-    expect(read_text(window.field_below("File Mask:")) == "*.*", "the mask does not start as *.*")
+    expect(read_text(window.folder) == "D:\\", "the folder box does not start on the first NTFS drive D:\\")
+    expect(read_text(window.mask) == "*.*", "the mask does not start as *.*")
     expect(window.checked("Scan Sub Directories") and window.checked("Ignore Zone.Identifier Streams"),
            "the two options do not start ticked")
     expect(window.status() == ["Scan Status: Ready...", "Elapsed Time: 00 hrs 00 mins 00 secs",
                                "Streams Found: 0"], "status panels at start: %s" % window.status())
-    states = {name: window.enabled("push button", name)
-              for name in ("Scan", "Pause", "Stop", "Export", "Exit", "Browse")}
+    states = {name: window.enabled(name) for name in Window.BUTTONS}
     expect(states == {"Scan": True, "Pause": False, "Stop": False, "Export": False, "Exit": True,
                       "Browse": True}, "buttons' enabled states at start: %s" % states)
     expect(window.rows() == [], "the list is not empty at start")
@@ -196,8 +245,8 @@ def check_start(window):
 
 def check_scans(window, display, screenshots):
     expect_rows("D:\\Documents", scan(window, "D:\\Documents"), DOCUMENTS)
-    expect(window.status()[2] == "Streams Found: %d" % len(DOCUMENTS), "counter: %s" % window.status())
-    expect(window.enabled("push button", "Export"), "Export is disabled after a scan with rows")
+    expect(window.status(2) == "Streams Found: %d" % len(DOCUMENTS), "counter: %s" % window.status())
+    expect(window.enabled("Export"), "Export is disabled after a scan with rows")
 
     window.set_checked("Ignore Zone.Identifier Streams", False)
     expect_rows("D:\\Downloads", scan(window, "D:\\Downloads"), DOWNLOADS_WITH_ZONES)
@@ -205,7 +254,7 @@ def check_scans(window, display, screenshots):
     rows = scan(window, "D:\\Pictures")
     expect_rows("D:\\Pictures", rows, pictures("D:\\Pictures"))
     # The colour of each row's Size cell, right of its text: light red for executable streams.
-    table = window.one("tree").queryTable()
+    table = window.list.queryTable()
     for row, expected in enumerate(rows):
         x, y, w, h = extents(window.pyatspi, table.getAccessibleAt(row, 5))
         colour = pixel(display, x + w - 4, y + h // 2)
@@ -248,37 +297,35 @@ def check_pause_and_stop(window):
     continues, Stop ends the scan, each within a second."""
     window.type_folder("D:\\")
     window.press("Scan")
-    wait_for(lambda: window.status()[0] == "Scan Status: Scanning...", 5, "the scan to start")
-    wait_for(lambda: seconds(window.status()[1]) >= 2, 5, "the clock to tick twice")
-    expect(window.status()[0] == "Scan Status: Scanning...",
+    wait_for(lambda: window.status(0) == "Scan Status: Scanning...", 5, "the scan to start")
+    wait_for(lambda: seconds(window.status(1)) >= 2, 5, "the clock to tick twice")
+    expect(window.status(0) == "Scan Status: Scanning...",
            "the scan of D:\\ ended within two seconds: too short to try Pause and Stop")
-    expect(not window.enabled("push button", "Scan") and window.enabled("push button", "Stop"),
+    expect(not window.enabled("Scan") and window.enabled("Stop"),
            "Scan and Stop are not in their scanning states")
 
     timed("Pause", lambda: window.press("Pause"),
-          lambda: window.status()[0] == "Scan Status: Paused" and window.all("push button", "Resume"))
-    held = (window.status(), len(window.rows()))
+          lambda: window.status(0) == "Scan Status: Paused" and window.caption("Pause") == "Resume")
+    held = (window.status(), window.row_count())
     time.sleep(2.5)
-    expect((window.status(), len(window.rows())) == held,
-           "the scan moved while paused: %s, then %s" % (held, (window.status(), len(window.rows()))))
+    expect((window.status(), window.row_count()) == held,
+           "the scan moved while paused: %s, then %s" % (held, (window.status(), window.row_count())))
     log("paused: the clock and the rows stood still for 2.5 s")
 
-    frozen = seconds(window.status()[1])
-    timed("Resume", lambda: window.press("Resume"),
-          lambda: window.status()[0] == "Scan Status: Scanning..." and window.all("push button", "Pause"))
-    wait_for(lambda: seconds(window.status()[1]) > frozen, 3, "the clock to go on after Resume")
-    expect(seconds(window.status()[1]) <= frozen + 2, "the clock counted paused seconds")
+    frozen = seconds(window.status(1))
+    timed("Resume", lambda: window.press("Pause"),
+          lambda: window.status(0) == "Scan Status: Scanning..." and window.caption("Pause") == "Pause")
+    wait_for(lambda: seconds(window.status(1)) > frozen, 3, "the clock to go on after Resume")
+    expect(seconds(window.status(1)) <= frozen + 2, "the clock counted paused seconds")
 
-    timed("Stop", lambda: window.press("Stop"), lambda: window.status()[0] == "Scan Status: Stopped")
-    expect(window.enabled("push button", "Scan") and not window.enabled("push button", "Stop"),
+    timed("Stop", lambda: window.press("Stop"), lambda: window.status(0) == "Scan Status: Stopped")
+    expect(window.enabled("Scan") and not window.enabled("Stop"),
            "Scan and Stop are not back in their idle states after Stop")
 
 
 def check_whole_volume(window):
     """The whole volume to the end: every case at its place, the Library's streams counted."""
-    started = time.monotonic()
     rows = scan(window, "D:\\", timeout=600)
-    log("scan of D:\\ completed in %.1f s (%d rows)" % (time.monotonic() - started, len(rows)))
     library = [r for r in rows if r[0].startswith("D:\\Library\\")]
     expect(len(library) == FILES // 250 and all(r[1] == "thumbnail" for r in library),
            "the Library's streams: %d rows" % len(library))
@@ -287,7 +334,7 @@ def check_whole_volume(window):
                 + pictures("D:\\Pictures") + PROJECTS)
     # The link leads back to a folder walked already: it is listed but not walked again.
     expect_rows("D:\\", rows, expected)
-    expect(window.status()[2] == "Streams Found: %d" % len(expected), "counter: %s" % window.status())
+    expect(window.status(2) == "Streams Found: %d" % len(expected), "counter: %s" % window.status())
 
 
 # ------------------------------------------------------------------------------------------------
@@ -355,7 +402,10 @@ def outside(args):
     xvfb = None
     try:
         xvfb = Xvfb(os.path.join(args.work, "xvfb.log"))
-        env = dict(os.environ, DISPLAY=xvfb.display, TESSALINE_DRIVES="D=%s;C=/" % mnt)
+        runtime = os.path.join(args.work, "runtime")
+        os.makedirs(runtime, mode=0o700, exist_ok=True)
+        env = dict(os.environ, DISPLAY=xvfb.display, TESSALINE_DRIVES="D=%s;C=/" % mnt,
+                   XDG_RUNTIME_DIR=runtime)
         env.pop("WAYLAND_DISPLAY", None)
         log("display %s, demo volume %s as D:" % (xvfb.display, mnt))
         return subprocess.call(["dbus-run-session", "--", sys.executable, os.path.abspath(__file__),
