@@ -431,6 +431,11 @@ def main():
         return outside(args)
     except Failure as failure:
         print("atspi: FAILED: %s" % failure, file=sys.stderr, flush=True)
+        if args.inside:
+            with open(os.path.join(args.work, "program.log"), errors="replace") as output:
+                tail = output.readlines()[-40:]
+            if tail:
+                print("atspi: the program's last output:\n" + "".join(tail), file=sys.stderr)
         return 1
 
 
