@@ -47,6 +47,18 @@ class Xvfb:
             self.stop()
             raise Failure("Xvfb did not start; see %s" % log_path)
         self.display = ":" + number
+        # The number can arrive before the server takes connections: wait until a client gets in.
+        require("xdpyinfo")
+        try:
+            wait_for(lambda: self.process.poll() is not None or subprocess.call(
+                ["xdpyinfo", "-display", self.display], stdout=subprocess.DEVNULL,
+                stderr=subprocess.DEVNULL) == 0, 10, "Xvfb on %s to take connections" % self.display)
+        except Failure:
+            self.stop()
+            raise
+        if self.process.poll() is not None:
+            self.stop()
+            raise Failure("Xvfb on %s ended at once; see %s" % (self.display, log_path))
 
     def stop(self):
         if self.process.poll() is None:
