@@ -38,8 +38,10 @@ class HeadlessDriver : public Driver {
   bool PopupShowing() override { return backend_.showingPopup != nullptr; }
   void ClosePopup() override { backend_.showingPopup = nullptr; }
   std::optional<std::wstring> MessageBoxText() override;
+  std::optional<MessageBoxRequest> ShownMessageBox() override;
   void AnswerMessageBox(int id) override;
   bool DialogShowing() override { return !backend_.dialogs.empty(); }
+  std::optional<DialogRequest> ShownDialog() override;
   void AnswerDialog(std::optional<std::wstring> path) override;
   bool SaveScreenshot(Form&, const std::string&) override { return false; }
 

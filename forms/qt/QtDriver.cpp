@@ -230,8 +230,10 @@ void QtDriver::ResizeClient(Form& form, Size client) {
   Post([&form, client] {
     QWidget* window = QtWindowOf(form);
     if (!Reachable(window) || !window->isEnabled() || form.Border() != BorderStyle::Sizeable) return;
-    const int menu = window->height() - QtWidgetOf(form)->height();
-    window->resize(client.width, client.height + menu);
+    // The menu bar and the inner border stay as they are around the new client area.
+    const QWidget* inner = QtWidgetOf(form);
+    window->resize(client.width + window->width() - inner->width(),
+                   client.height + window->height() - inner->height());
   });
 }
 
@@ -245,6 +247,8 @@ NativeView QtDriver::Inspect(const Control& control) {
   if (control.Kind() == ComponentKind::Form) {
     const QWidget* client = QtWidgetOf(control);
     view.bounds = {0, 0, client->width(), client->height()};
+    const QPoint origin = client->mapToGlobal(QPoint(0, 0));
+    view.clientOrigin = {origin.x(), origin.y()};
     view.text = WideFromQt(widget->windowTitle());
   } else if (auto* check = qobject_cast<QCheckBox*>(widget)) {
     view.text = WideFromCaption(check->text());
@@ -334,6 +338,18 @@ void QtDriver::ClosePopup() {
 std::optional<std::wstring> QtDriver::MessageBoxText() {
   if (QMessageBox* box = VisibleMessageBox()) return WideFromQt(box->text());
   return std::nullopt;
+}
+
+std::optional<MessageBoxRequest> QtDriver::ShownMessageBox() {
+  QMessageBox* box = VisibleMessageBox();
+  if (box == nullptr) return std::nullopt;
+  return app_.Shown().BoxShowing(WideFromQt(box->text()), WideFromQt(box->windowTitle()));
+}
+
+std::optional<DialogRequest> QtDriver::ShownDialog() {
+  const auto& shown = app_.Shown().Dialogs();
+  if (VisibleDialog() == nullptr || shown.empty()) return std::nullopt;
+  return *shown.back();
 }
 
 void QtDriver::AnswerMessageBox(int id) {

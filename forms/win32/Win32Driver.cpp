@@ -331,6 +331,9 @@ NativeView Win32Driver::Inspect(const Control& control) {
     RECT client;
     GetClientRect(hwnd, &client);
     view.bounds = {0, 0, client.right, client.bottom};
+    POINT origin{0, 0};
+    ClientToScreen(hwnd, &origin);
+    view.clientOrigin = {origin.x, origin.y};
     view.text = Win32WindowText(hwnd);
     return view;
   }
@@ -461,6 +464,18 @@ std::optional<std::wstring> Win32Driver::MessageBoxText() {
     if (!text.empty()) return text;
   }
   return std::wstring();
+}
+
+std::optional<MessageBoxRequest> Win32Driver::ShownMessageBox() {
+  HWND box = VisibleMessageBox();
+  if (box == nullptr) return std::nullopt;
+  return app_.Shown().BoxShowing(MessageBoxText().value_or(L""), Win32WindowText(box));
+}
+
+std::optional<DialogRequest> Win32Driver::ShownDialog() {
+  const auto& shown = app_.Shown().Dialogs();
+  if (VisibleFileOrFolderDialog() == nullptr || shown.empty()) return std::nullopt;
+  return *shown.back();
 }
 
 void Win32Driver::AnswerMessageBox(int id) {

@@ -38,8 +38,10 @@ class Win32Driver : public Driver {
   bool PopupShowing() override;
   void ClosePopup() override;
   std::optional<std::wstring> MessageBoxText() override;
+  std::optional<MessageBoxRequest> ShownMessageBox() override;
   void AnswerMessageBox(int id) override;
   bool DialogShowing() override;
+  std::optional<DialogRequest> ShownDialog() override;
   void AnswerDialog(std::optional<std::wstring> path) override;
   bool SaveScreenshot(Form& form, const std::string& pngPath) override;
 
