@@ -14,6 +14,7 @@
 
 namespace tessaline::forms {
 
+class CheckBox;
 class Control;
 class EditBox;
 class Form;
@@ -75,6 +76,13 @@ class Driver {
   virtual void ClickCloseBox(Form& form) = 0;
   // The user drags the frame until the client area has this size.
   virtual void ResizeClient(Form& form, Size client) = 0;
+  // What a screen reader or an automation tool does: acts on the native control directly, through
+  // the platform's accessibility interface where it has one, not with the pointer or the keys.
+  // Queued like the input above.
+  virtual void AssistToggle(CheckBox& box) = 0;
+  virtual void AssistSetText(EditBox& edit, std::wstring_view text) = 0;
+  // An item of the form's menu bar, or of the popup menu that is showing.
+  virtual void AssistChoose(MenuItem& item) = 0;
   // Runs `action` from the message queue, after what is queued already.
   virtual void Post(std::function<void()> action) = 0;
   // Lets time pass without pumping messages (timers fall due meanwhile).

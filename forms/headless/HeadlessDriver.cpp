@@ -138,6 +138,24 @@ void HeadlessDriver::ResizeClient(Form& form, Size client) {
   });
 }
 
+// The model is the native control here: an assistive change is the user's change, made without
+// hit-testing, on a control that is enabled.
+void HeadlessDriver::AssistToggle(CheckBox& box) {
+  Post([&box] {
+    if (!box.EffectivelyEnabled()) return;
+    box.NativeCheckedChanged(!box.Checked());
+    box.NativeClicked();
+  });
+}
+
+void HeadlessDriver::AssistSetText(EditBox& edit, std::wstring_view text) {
+  Post([&edit, typed = std::wstring(text)] {
+    if (edit.EffectivelyEnabled()) edit.NativeTextChanged(typed);
+  });
+}
+
+void HeadlessDriver::AssistChoose(MenuItem& item) { ChooseMenuItem(item); }
+
 NativeView HeadlessDriver::Inspect(const Control& control) {
   NativeView view;
   view.visible = control.Showing();

@@ -236,6 +236,61 @@ TEST_P(FormsConformance, InputRaisesOneEventWhereThePlatformDeliversIt) {
   }
 }
 
+// What a screen reader or an automation tool changes on the native controls reaches the model as
+// the user's change: one event for each, and the model's own updates never come back as events.
+TEST_P(FormsConformance, AssistiveChangesReachTheModelOnce) {
+  SampleForm& f = ShowSample();
+  Driver& d = driver;
+  FillSampleRows(f);
+  f.cbRecurse.OnClick = [&](Component&) {
+    Log(std::string("cbRecurse ") + (f.cbRecurse.Checked() ? "on" : "off"));
+  };
+  f.edDir.OnChange = [&](Component&) { Log("edDir " + Utf8FromWide(f.edDir.Text())); };
+  f.Exit1.OnClick = [&](Component&) { Log("Exit1"); };
+  f.DeleteStream1.OnClick = [&](Component&) { Log("DeleteStream1"); };
+  f.Menu.OnPopup = [&](Component&) { Log("OnPopup"); };
+  struct Case {
+    const char* name;
+    std::function<void()> act;
+    std::vector<std::string> expected;
+    std::function<void()> check = [] {};
+  };
+  const Case cases[] = {
+      {"a check box toggled", [&] { d.AssistToggle(f.cbRecurse); }, {"cbRecurse off"},
+       [&] {
+         EXPECT_FALSE(f.cbRecurse.Checked());
+         EXPECT_FALSE(d.Inspect(f.cbRecurse).checked);
+       }},
+      {"and toggled back", [&] { d.AssistToggle(f.cbRecurse); }, {"cbRecurse on"},
+       [&] { EXPECT_TRUE(f.cbRecurse.Checked()); }},
+      {"the model's own change", [&] { f.cbRecurse.SetChecked(false); }, {},
+       [&] {
+         EXPECT_FALSE(d.Inspect(f.cbRecurse).checked);
+         f.cbRecurse.SetChecked(true);
+       }},
+      {"an edit box's text set", [&] { d.AssistSetText(f.edDir, L"D:\\Tools"); },
+       {"edDir D:\\Tools"}, [&] { EXPECT_EQ(f.edDir.Text(), L"D:\\Tools"); }},
+      {"the model's own text, which raises its own event", [&] { f.edDir.SetText(L"E:\\"); },
+       {"edDir E:\\"}, [&] { EXPECT_EQ(d.Inspect(f.edDir).text, L"E:\\"); }},
+      {"a main-menu item chosen", [&] { d.AssistChoose(f.Exit1); }, {"Exit1"}},
+      {"a popup item chosen",
+       [&] {
+         d.RightClick(f.Lv);
+         d.Post([&] { d.AssistChoose(f.DeleteStream1); });
+       },
+       {"OnPopup", "DeleteStream1"}, [&] { EXPECT_FALSE(d.PopupShowing()); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    log.clear();
+    c.act();
+    app.ProcessMessages();
+    EXPECT_EQ(log, c.expected);
+    c.check();
+    app.ProcessMessages();
+  }
+}
+
 // A handler that pumps runs the pending handlers inside itself, and the pump returns once the
 // queue is empty rather than waiting for more.
 TEST_P(FormsConformance, ProcessMessagesRunsPendingHandlersInsideTheCaller) {
