@@ -7,6 +7,7 @@
 
 #include "platform/win32.h"
 #include "tests/support/NtfsVolume.h"
+#include "tests/support/Skips.h"
 
 namespace tessaline::test {
 namespace {
@@ -57,7 +58,7 @@ TEST(GetFileAttributesW, ReportsTheNtfsWordAndHostWordForStreams) {
   ASSERT_TRUE(volume.SetAttributes(L"hiddendir", FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_HIDDEN));
   for (const Row& row : rows) {
     SCOPED_TRACE(Narrow(row.path));
-    if (row.wineDiffers != nullptr && RunningUnderWine()) continue;
+    if (LeaveOutUnderWine(Narrow(row.path), row.wineDiffers)) continue;
     SetLastError(kStale);
     const DWORD attributes = GetFileAttributesW(volume.Path(row.path).c_str());
     // ntfs-3g marks new folders ARCHIVE, Windows does not: compare folders without it.
@@ -158,7 +159,7 @@ TEST(DeleteFileW, RemovesAFileOrExactlyOneStream) {
   ASSERT_TRUE(volume.SetAttributes(L"ro.txt", FILE_ATTRIBUTE_READONLY));
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    if (row.wineDiffers != nullptr && RunningUnderWine()) continue;
+    if (LeaveOutUnderWine(row.name, row.wineDiffers)) continue;
     const std::wstring path = volume.Path(row.path);
     SetLastError(kStale);
     EXPECT_EQ(DeleteFileW(path.c_str()) != FALSE, row.error == ERROR_SUCCESS);
@@ -202,7 +203,7 @@ TEST(DeleteFileW, RespectsHandlesWithoutDeleteSharing) {
   ASSERT_TRUE(volume.Ok());
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    if (row.wineDiffers != nullptr && RunningUnderWine()) continue;
+    if (LeaveOutUnderWine(row.name, row.wineDiffers)) continue;
     ASSERT_TRUE(volume.WriteFile(L"a.txt", "main"));
     ASSERT_TRUE(volume.WriteStream(L"a.txt", L"s", "s"));
     ASSERT_TRUE(volume.WriteStream(L"a.txt", L"t", "t"));

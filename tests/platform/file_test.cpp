@@ -9,6 +9,7 @@
 
 #include "platform/win32.h"
 #include "tests/support/NtfsVolume.h"
+#include "tests/support/Skips.h"
 
 namespace tessaline::test {
 namespace {
@@ -213,7 +214,7 @@ TEST(CreateFileW, ShareModesCollidePerStreamAndOnlyForDataAccess) {
   ASSERT_TRUE(volume.WriteStream(L"dir", L"s", "dir stream"));
   for (const Row& row : kRows) {
     SCOPED_TRACE(row.name);
-    if (row.wineDiffers != nullptr && RunningUnderWine()) continue;
+    if (LeaveOutUnderWine(row.name, row.wineDiffers)) continue;
     ScopedHandle first(volume.Path(row.first), row.firstAccess, row.firstShare, OPEN_EXISTING,
                        row.flags);
     ASSERT_TRUE(first.valid()) << first.error();
@@ -365,7 +366,8 @@ TEST(HandleCalls, RefuseMisuseWithWindowsErrors) {
   });
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    if (RunningUnderWine() && row.handle == folder.get()) continue;  // Wine reads folders as EOF
+    const char* wineDiffers = row.handle == folder.get() ? "Wine reads folders as EOF" : nullptr;
+    if (LeaveOutUnderWine(row.name, wineDiffers)) continue;
     SetLastError(kStale);
     EXPECT_FALSE(row.call(row.handle, buffer, &count));
     EXPECT_EQ(GetLastError(), row.error);

@@ -9,6 +9,7 @@
 
 #include "platform/win32.h"
 #include "tests/support/NtfsVolume.h"
+#include "tests/support/Skips.h"
 
 namespace tessaline::test {
 namespace {
@@ -112,7 +113,7 @@ TEST(WideCharToMultiByte, ConvertsToUtf8WithWindowsRules) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
-    if (row.wineDiffers != nullptr && RunningUnderWine()) continue;
+    if (LeaveOutUnderWine(row.what, row.wineDiffers)) continue;
     const Conversion conversion = Convert(row.codePage, row.flags, row.text, row.count,
                                           row.bufferSize, row.defaultChar, row.usedDefault);
     EXPECT_EQ(conversion.result, row.result);
@@ -132,7 +133,9 @@ TEST(GetWindowsDirectory, FollowsTheDocumentedBufferRules) {
   ASSERT_GT(length, 3u);
   EXPECT_EQ(length, std::wcslen(buffer));
   EXPECT_EQ(std::wstring(buffer).substr(1, 2), L":\\");
-  if (!RunningUnderWine()) {
+  if (RunningUnderWine()) {
+    LeaveOut("the Windows folder's drive", "under Wine it is Wine's own C:\\windows");
+  } else {
     // The first mapped NTFS drive: the test volume, N:, since C: is "/".
     EXPECT_EQ(std::wstring(buffer), L"N:\\Windows");
   }
@@ -164,7 +167,9 @@ TEST(GetModuleFileName, GivesTheExecutablesWindowsPathAndTruncatesAsDocumented) 
   SetLastError(0xdeadbeef);
   EXPECT_EQ(GetModuleFileNameW(nullptr, half, size), size);
   EXPECT_EQ(GetLastError(), DWORD{ERROR_INSUFFICIENT_BUFFER});
-  if (!RunningUnderWine()) {  // Wine 8.0 fills all nSize characters, as Windows XP did
+  if (RunningUnderWine()) {
+    LeaveOut("the truncated text", "Wine 8.0 fills all nSize characters, as Windows XP did");
+  } else {
     EXPECT_EQ(std::wstring(half), std::wstring(path, size - 1));
   }
 

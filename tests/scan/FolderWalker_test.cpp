@@ -10,6 +10,7 @@
 #include "scan/ScanFlags.h"
 #include "tests/scan/RecordingHost.h"
 #include "tests/support/NtfsVolume.h"
+#include "tests/support/Skips.h"
 
 namespace tessaline {
 namespace {
@@ -167,7 +168,10 @@ TEST_F(FolderWalker, SleepsBeforeEveryTenthEntryOfTheWholeScanAndPumpsForEachEnt
   EXPECT_EQ((std::vector<std::uint32_t>{10, 20}), sleptAt);
   for (std::uint32_t i = 0; i < EntriesVisited; ++i) EXPECT_TRUE(pumpedBefore[i]) << "before entry " << i + 1;
 
-  if (test::RunningUnderWine()) return;  // no streams there: nothing more to see
+  if (test::RunningUnderWine()) {
+    test::LeaveOut("the rows and their pumps", "Wine's BackupRead is a stub: no streams are found");
+    return;
+  }
   ASSERT_EQ(10u, host.rows.size());
   // The tenth entry is sub: the sleep comes before its stream is listed. Every row has a pump
   // of its own.

@@ -8,6 +8,7 @@
 
 #include "streams/StreamEnumerator.h"
 #include "tests/support/NtfsVolume.h"
+#include "tests/support/Skips.h"
 
 namespace tessaline {
 namespace {
@@ -160,7 +161,9 @@ TEST_F(StreamEnumerator, NextAndCloseOnAClosedEnumerationAreInvalidHandle) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.label);
-    if (row.needsBackupRead && test::RunningUnderWine()) continue;
+    if (test::LeaveOutUnderWine(row.label, row.needsBackupRead ? "BackupRead is a stub" : nullptr)) {
+      continue;
+    }
     TFindStreamData data;
     row.close(data, volume.Path(L"s.txt"));
     SetLastError(0xdeadbeef);
