@@ -104,6 +104,10 @@ class ScopedHandle {
   DWORD error_ = 0;
 };
 
+// Natively: how many handles (files, streams, searches) the layer holds open, so a test can see
+// that a walk released everything it opened. Under Wine, which keeps its own table: -1.
+int OpenHandleCount();
+
 // Wide text to UTF-8 and back, for messages and POSIX calls in tests.
 std::string Narrow(std::wstring_view text);
 std::wstring Widen(std::string_view text);

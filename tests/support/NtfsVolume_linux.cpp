@@ -23,6 +23,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/linux/handles.h"
 #include "tests/support/NtfsVolume.h"
 
 extern char** environ;
@@ -183,6 +184,12 @@ DriveLetters& Letters() {
 }  // namespace
 
 bool RunningUnderWine() { return false; }
+
+int OpenHandleCount() {
+  int count = 0;
+  platform::ForEachObject([&count](const platform::KernelObject&) { ++count; });
+  return count;
+}
 
 NtfsVolume::NtfsVolume(VolumeOptions options) {
   if (access("/dev/fuse", R_OK | W_OK) != 0) {

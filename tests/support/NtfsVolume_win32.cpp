@@ -64,6 +64,8 @@ bool RunningUnderWine() {
   return ntdll != nullptr && GetProcAddress(ntdll, "wine_get_version") != nullptr;
 }
 
+int OpenHandleCount() { return -1; }
+
 NtfsVolume::NtfsVolume(VolumeOptions options) {
   if (options.sizeMiB != VolumeOptions{}.sizeMiB || options.readOnly) {
     ADD_FAILURE() << "NTFS test volume: a volume of a chosen size or a read-only one needs a mount of "
