@@ -227,6 +227,39 @@ TEST(DeleteFileW, RespectsHandlesWithoutDeleteSharing) {
   }
 }
 
+// A stream deleted while another handle holds it (sharing delete) is delete-pending until that
+// handle closes: it can no longer be opened, for reading or writing, and then it is gone.
+TEST(DeleteFileW, ADeletePendingStreamCannotBeOpenedAgain) {
+  NtfsVolume volume;
+  ASSERT_TRUE(volume.Ok());
+  ASSERT_TRUE(volume.WriteFile(L"a.txt", "main"));
+  ASSERT_TRUE(volume.WriteStream(L"a.txt", L"s", "stream"));
+  const std::wstring stream = volume.Path(L"a.txt:s");
+  constexpr DWORD kAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+  {
+    ScopedHandle held(stream, GENERIC_READ, kAll);
+    ASSERT_TRUE(held.valid()) << held.error();
+    ASSERT_TRUE(DeleteFileW(stream.c_str())) << GetLastError();
+    if (RunningUnderWine()) {
+      LeaveOut("opening the delete-pending stream", "Wine removes the stream at once");
+    } else {
+      for (DWORD access : {DWORD{GENERIC_READ}, DWORD{GENERIC_WRITE}}) {
+        SCOPED_TRACE(access == GENERIC_READ ? "read" : "write");
+        ScopedHandle again(stream, access, kAll);
+        EXPECT_FALSE(again.valid());
+        EXPECT_EQ(again.error(), DWORD{ERROR_ACCESS_DENIED});
+      }
+      SetLastError(kStale);
+      EXPECT_FALSE(DeleteFileW(stream.c_str()));
+      EXPECT_EQ(GetLastError(), DWORD{ERROR_ACCESS_DENIED});
+    }
+    EXPECT_EQ(volume.ReadStream(L"a.txt", L""), "main") << "the host is untouched";
+  }
+  SetLastError(kStale);
+  EXPECT_EQ(GetFileAttributesW(stream.c_str()), INVALID_FILE_ATTRIBUTES);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+}
+
 TEST(MoveFileExW, DelayedDeletionFailsHonestlyOnLinux) {
   if (RunningUnderWine()) GTEST_SKIP() << "Windows (and Wine) record the request in the registry";
   NtfsVolume volume;

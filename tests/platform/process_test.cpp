@@ -1,9 +1,12 @@
-// The process calls: heap, the ANSI code page and WideCharToMultiByte, the Windows directory, the
-// running executable's path, and the start-up queries that must answer as a system without the
-// privileges and without user32's message filter.
+// The process calls: heap, the ANSI code page, WideCharToMultiByte and MultiByteToWideChar, the
+// Windows directory, the running executable's path, and the start-up queries that must answer as
+// a system without the privileges and without user32's message filter.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <cwchar>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -123,6 +126,63 @@ TEST(WideCharToMultiByte, ConvertsToUtf8WithWindowsRules) {
       EXPECT_EQ(conversion.bytes, row.bytes);
     }
   }
+}
+
+// The reverse direction, as the text loader calls it for ANSI text: the size query, the
+// terminator counted with -1, a buffer too small, malformed input replaced or refused.
+TEST(MultiByteToWideChar, SizesAndInvalidInputFollowWindowsRules) {
+  constexpr DWORD kStale = 0xdeadbeef;
+  const char* const mixed = "A\xC3\xA9\xE4\xB8\xAD\xF0\x9F\x98\x80";  // "Aé中😀"
+  const std::wstring wide = L"A\u00E9\u4E2D\U0001F600";
+  const int units = static_cast<int>(wide.size());  // 5 in UTF-16, 4 in UTF-32
+  const int length = static_cast<int>(std::strlen(mixed));
+  WCHAR buffer[16];
+
+  SetLastError(kStale);
+  EXPECT_EQ(MultiByteToWideChar(CP_UTF8, 0, mixed, length, nullptr, 0), units);
+  EXPECT_EQ(MultiByteToWideChar(CP_UTF8, 0, mixed, -1, nullptr, 0), units + 1) << "-1 counts the terminator";
+  EXPECT_EQ(GetLastError(), kStale);
+  std::fill(std::begin(buffer), std::end(buffer), L'*');
+  ASSERT_EQ(MultiByteToWideChar(CP_UTF8, 0, mixed, -1, buffer, 16), units + 1);
+  EXPECT_EQ(std::wstring(buffer), wide);
+  EXPECT_EQ(buffer[units + 1], L'*') << "nothing written past the result";
+
+  struct Row {
+    const char* name;
+    UINT codePage;
+    DWORD flags;
+    const char* bytes;
+    int count;
+    int room;       // output size in units; 0 asks for the size
+    int result;
+    DWORD error;    // kStale: the last error is left alone
+    const char* wineDiffers;
+  };
+  const Row rows[] = {
+      {"too small by one", CP_UTF8, 0, mixed, length, units - 1, 0, ERROR_INSUFFICIENT_BUFFER, nullptr},
+      {"malformed bytes become U+FFFD, one each", CP_UTF8, 0, "a\xFF\xC3z", 4, 0, 4, kStale, nullptr},
+      {"an overlong form is malformed", CP_UTF8, 0, "\xC0\xAF", 2, 0, 2, kStale, nullptr},
+      {"malformed bytes refused when asked", CP_UTF8, MB_ERR_INVALID_CHARS, "a\xFFz", 3, 0, 0,
+       ERROR_NO_UNICODE_TRANSLATION, nullptr},
+      {"an encoded surrogate refused when asked", CP_UTF8, MB_ERR_INVALID_CHARS, "\xED\xA0\x80", 3, 0, 0,
+       ERROR_NO_UNICODE_TRANSLATION, nullptr},
+      {"valid text passes the strict check", CP_UTF8, MB_ERR_INVALID_CHARS, mixed, length, 0, units, kStale,
+       nullptr},
+      {"no input", CP_UTF8, 0, nullptr, 3, 0, 0, ERROR_INVALID_PARAMETER, nullptr},
+      {"an empty count", CP_UTF8, 0, "abc", 0, 0, 0, ERROR_INVALID_PARAMETER, nullptr},
+      {"an unknown flag with UTF-8", CP_UTF8, 0x100, "abc", 3, 0, 0, ERROR_INVALID_FLAGS, nullptr},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    if (LeaveOutUnderWine(row.name, row.wineDiffers)) continue;
+    SetLastError(kStale);
+    WCHAR* const out = row.room > 0 ? buffer : nullptr;
+    EXPECT_EQ(MultiByteToWideChar(row.codePage, row.flags, row.bytes, row.count, out, row.room), row.result);
+    EXPECT_EQ(GetLastError(), row.error);
+  }
+  // Without the strict flag each bad byte is one U+FFFD.
+  ASSERT_EQ(MultiByteToWideChar(CP_UTF8, 0, "a\xFF\xC3z", 4, buffer, 16), 4);
+  EXPECT_EQ(std::wstring(buffer, 4), L"a\uFFFD\uFFFDz");
 }
 
 TEST(GetWindowsDirectory, FollowsTheDocumentedBufferRules) {

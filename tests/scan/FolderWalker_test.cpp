@@ -351,5 +351,18 @@ TEST_F(FolderWalker, AFolderThatCannotBeListedAddsNothingAndStopsNothing) {
   EXPECT_EQ(handlesBefore, test::OpenHandleCount());
 }
 
+// A size past 4 GiB keeps its high word all the way to the row's text.
+TEST(FolderWalkerSizes, AStreamBeyondFourGiBShowsItsWholeSize) {
+  if (test::RunningUnderWine()) GTEST_SKIP() << "a Windows process cannot mount a volume of its own";
+  test::NtfsVolume volume(test::VolumeOptions{.sizeMiB = 6 * 1024});
+  ASSERT_TRUE(volume.Ok());
+  ASSERT_TRUE(volume.MakeDir(L"t"));
+  ASSERT_TRUE(volume.WriteFile(L"t\\big.txt", ""));
+  ASSERT_TRUE(volume.SetStreamSize(L"t\\big.txt", L"huge", (4ull << 30) + 10));
+  RecordingHost host;
+  test::Scan(host, volume.Path(L"t"), L"*");
+  EXPECT_EQ((Rows{"big.txt|huge|$DATA|Unknown|File|4294967306"}), host.RowTexts(volume.Path(L"t\\")));
+}
+
 }  // namespace
 }  // namespace tessaline

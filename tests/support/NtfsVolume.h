@@ -68,6 +68,9 @@ class NtfsVolume {
   bool MakeDirectorySymlink(std::wstring_view relative, std::wstring_view relativeTarget);
   // Natively only: the POSIX path of a relative path on the mounted volume.
   std::string PosixPath(std::wstring_view relative) const;
+  // Natively only: sets a stream's size (the main one when `stream` is empty) without writing;
+  // growth is a hole, so a stream of many GiB costs nothing on the sparse image.
+  bool SetStreamSize(std::wstring_view relative, std::wstring_view stream, std::uint64_t size);
   // Natively only: mounts the volume again, read-only or writable; what it holds stays. False
   // (after ADD_FAILURE) when the mount fails.
   bool SetReadOnly(bool readOnly);

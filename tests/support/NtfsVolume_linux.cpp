@@ -246,6 +246,16 @@ bool NtfsVolume::Mount(bool readOnly) {
   return true;
 }
 
+bool NtfsVolume::SetStreamSize(std::wstring_view relative, std::wstring_view stream, std::uint64_t size) {
+  std::string path = PosixPath(relative);
+  if (!stream.empty()) path += ":" + Narrow(stream);
+  const int fd = open(path.c_str(), O_WRONLY | O_CREAT, 0666);
+  const bool ok = fd >= 0 && ftruncate(fd, static_cast<off_t>(size)) == 0;
+  if (!ok) ADD_FAILURE() << "SetStreamSize " << path << ": " << std::strerror(errno);
+  if (fd >= 0) close(fd);
+  return ok;
+}
+
 bool NtfsVolume::SetReadOnly(bool readOnly) {
   if (!ok_) return false;
   Unmount(mountDir_);

@@ -111,6 +111,12 @@ NtfsVolume::~NtfsVolume() = default;  // the fixture's unmount removes everythin
 
 bool NtfsVolume::RootIsDriveRoot() const { return false; }
 
+bool NtfsVolume::SetStreamSize(std::wstring_view relative, std::wstring_view, std::uint64_t) {
+  ADD_FAILURE() << "SetStreamSize " << Narrow(relative) << ": only the native build sizes streams "
+                                                           "without writing them; skip this test under Wine";
+  return false;
+}
+
 bool NtfsVolume::SetReadOnly(bool) {
   ADD_FAILURE() << "SetReadOnly: a Windows process cannot mount anything; skip this test under Wine";
   return false;
