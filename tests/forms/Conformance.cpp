@@ -294,11 +294,13 @@ TEST_P(FormsConformance, ModalWindowHoldsItsCallerWhileTimersTick) {
 }
 
 // However long the thread does not pump, a timer delivers one tick, not one per period. On a
-// real platform the pump itself takes time, during which the timer may fall due again: a tick
-// per whole period spent pumping is allowed on top, and a busy machine only widens the bound.
+// real platform the pump itself takes time, during which the timer may fall due again, so a tick
+// per whole period spent pumping is allowed on top; and Wine, on a loaded machine, has been seen
+// to hand out a second tick at once. Twenty periods without pumping tell the two apart: a timer
+// that kept one tick per period would deliver twenty.
 TEST_P(FormsConformance, TimerHasAtMostOneTickPending) {
   SampleForm& f = ShowSample();
-  constexpr int kInterval = 100;
+  constexpr int kInterval = 50;
   int ticks = 0;
   f.Timer1.OnTimer = [&](Component&) { ++ticks; };
   auto pumpAfter = [&](int idleMilliseconds) {
@@ -308,18 +310,18 @@ TEST_P(FormsConformance, TimerHasAtMostOneTickPending) {
     app.ProcessMessages();
     const auto spent = std::chrono::duration_cast<std::chrono::milliseconds>(
         std::chrono::steady_clock::now() - start);
-    return std::pair{ticks - before, 1 + static_cast<int>(spent.count() / kInterval)};
+    return std::pair{ticks - before, 2 + static_cast<int>(spent.count() / kInterval)};
   };
   f.Timer1.SetInterval(kInterval);
   f.Timer1.SetEnabled(true);
-  const auto [afterSevenPeriods, bound1] = pumpAfter(750);
-  EXPECT_GE(afterSevenPeriods, 1);
-  EXPECT_LE(afterSevenPeriods, bound1) << "seven periods without pumping gave one tick each";
-  const auto [afterThreePeriods, bound2] = pumpAfter(350);
-  EXPECT_GE(afterThreePeriods, 1);
-  EXPECT_LE(afterThreePeriods, bound2);
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round == 0 ? "after starting" : "after the first tick");
+    const auto [delivered, bound] = pumpAfter(20 * kInterval);
+    EXPECT_GE(delivered, 1);
+    EXPECT_LE(delivered, bound) << "twenty periods without pumping gave a tick each";
+  }
   f.Timer1.SetEnabled(false);
-  EXPECT_EQ(pumpAfter(350).first, 0) << "a stopped timer ticked";
+  EXPECT_EQ(pumpAfter(5 * kInterval).first, 0) << "a stopped timer ticked";
 }
 
 // The row-paint hook colours the row it is called for, and the colour does not carry over to

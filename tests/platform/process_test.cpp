@@ -159,7 +159,10 @@ TEST(MultiByteToWideChar, SizesAndInvalidInputFollowWindowsRules) {
     const char* wineDiffers;
   };
   const Row rows[] = {
-      {"too small by one", CP_UTF8, 0, mixed, length, units - 1, 0, ERROR_INSUFFICIENT_BUFFER, nullptr},
+      {"too small", CP_UTF8, 0, mixed, length, 2, 0, ERROR_INSUFFICIENT_BUFFER, nullptr},
+      // In UTF-16 the last unit missing is the second half of the emoji's surrogate pair.
+      {"too small by one", CP_UTF8, 0, mixed, length, units - 1, 0, ERROR_INSUFFICIENT_BUFFER,
+       "Wine 8.0 returns the units that fit when the buffer ends inside a surrogate pair"},
       {"malformed bytes become U+FFFD, one each", CP_UTF8, 0, "a\xFF\xC3z", 4, 0, 4, kStale, nullptr},
       {"an overlong form is malformed", CP_UTF8, 0, "\xC0\xAF", 2, 0, 2, kStale, nullptr},
       {"malformed bytes refused when asked", CP_UTF8, MB_ERR_INVALID_CHARS, "a\xFFz", 3, 0, 0,
