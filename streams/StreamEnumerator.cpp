@@ -77,9 +77,13 @@ bool StreamsFindClose(TFindStreamData& data) {
 bool ReadNextStreamRecord(TFindStreamData& data) {
   TInternalFindStreamData& internal = data.Internal;
   const BackupDataSource backup{
-      // Security processing on, so the records a backup program would see are the ones walked.
+      // Security processing on when the filter can take a security record, so the records a
+      // backup program would see are the ones walked. A filter without it (the walker's, which
+      // wants alternate data alone) would only skip that record: asking for it would cost every
+      // object one more trip through the file system for nothing.
       [&internal](BYTE* buffer, DWORD count, DWORD& delivered) {
-        return BackupRead(internal.FileHandle, buffer, count, &delivered, FALSE, TRUE,
+        const BOOL security = internal.StreamIds.Matches(BACKUP_SECURITY_DATA) ? TRUE : FALSE;
+        return BackupRead(internal.FileHandle, buffer, count, &delivered, FALSE, security,
                           &internal.Context) != FALSE;
       },
       [&internal](std::uint64_t count) {
