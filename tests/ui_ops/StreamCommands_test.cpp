@@ -372,5 +372,38 @@ TEST_F(StreamCommands, ExportWritesTheReportWhereTheSaveDialogSays) {
   EXPECT_EQ(form->Lv.RowCount(), 1);
 }
 
+TEST_F(StreamCommands, ExportAfterAStoppedScanReportsWhatTheStatusBarSays) {
+  SKIP_WITHOUT_BACKUP_READ();
+  ASSERT_TRUE(volume.MakeDir(L"t"));
+  for (const wchar_t* name : {L"t\\a.txt", L"t\\b.txt", L"t\\c.txt"}) {
+    ASSERT_TRUE(volume.WriteFile(name, "host"));
+    ASSERT_TRUE(volume.WriteStream(name, L"s", "x"));
+  }
+  form->onWalkerPump = [&] {
+    if (form->Lv.RowCount() == 1) driver->Click(form->Button3);
+  };
+  Scan(volume.Path(L"t"));
+  form->onWalkerPump = nullptr;
+  ASSERT_EQ(form->StatusBar1.PanelText(0), L"Scan Status: Stopped");
+  const int rows = form->Lv.RowCount();
+  ASSERT_LT(rows, 3) << "the scan stopped early";
+
+  saveAnswer = volume.Path(L"report.log");
+  Press(form->Button4);
+  std::string report = volume.ReadStream(L"report.log", L"");
+  if (report.starts_with("\xEF\xBB\xBF")) report.erase(0, 3);
+  std::vector<std::string> lines;
+  for (std::size_t at = 0; at < report.size();) {
+    const std::size_t end = report.find("\r\n", at);
+    ASSERT_NE(end, std::string::npos) << "every line ends in CR LF";
+    lines.push_back(report.substr(at, end - at));
+    at = end + 2;
+  }
+  ASSERT_EQ(lines.size(), static_cast<std::size_t>(10 + 7 * rows));
+  EXPECT_EQ(lines[3], "Scan Status: Stopped");
+  EXPECT_EQ(lines[5], "Streams Found: " + std::to_string(rows));
+  EXPECT_EQ(lines[10], "Filename: " + Narrow(form->Lv.Row(0).Caption()));
+}
+
 }  // namespace
 }  // namespace tessaline::test
