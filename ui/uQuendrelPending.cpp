@@ -4,14 +4,6 @@
 
 namespace tessaline {
 
-void TForm1::DeleteStream1Click(Component&) {}
-void TForm1::DeleteAllStreams1Click(Component&) {}
-void TForm1::DeleteFile1Click(Component&) {}
-void TForm1::ExtractStream1Click(Component&) {}
-void TForm1::OpenExtractsFolde1Click(Component&) {}
-void TForm1::CreateFileStream1Click(Component&) {}
-void TForm1::Button4Click(Component&) {}
-
 void TForm1::FileProperties1Click(Component&) {}
 void TForm1::SearchFileonGoogle1Click(Component&) {}
 void TForm1::OpenFileLocation1Click(Component&) {}
