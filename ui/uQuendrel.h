@@ -49,7 +49,6 @@ class TForm1 : public Form, public ScanHost {
   EditBox edMask{*this, "edMask"};
   CheckBox cbRecurse{*this, "cbRecurse"};
   CheckBox cbIgnoreZoneIdentifier{*this, "cbIgnoreZoneIdentifier"};
-  Panel PanelMiddle{*this, "PanelMiddle"};
   Panel Panel3{*this, "Panel3"};
   ListView Lv{*this, "Lv"};
   Panel Panel2{*this, "Panel2"};
