@@ -12,12 +12,4 @@ void TForm1::OpenExtractsFolde1Click(Component&) {}
 void TForm1::CreateFileStream1Click(Component&) {}
 void TForm1::Button4Click(Component&) {}
 
-void TForm1::FileProperties1Click(Component&) {}
-void TForm1::SearchFileonGoogle1Click(Component&) {}
-void TForm1::OpenFileLocation1Click(Component&) {}
-void TForm1::OpenChangelog1Click(Component&) {}
-void TForm1::OpenEULA1Click(Component&) {}
-void TForm1::Homepage1Click(Component&) {}
-void TForm1::About1Click(Component&) {}
-
 }  // namespace tessaline
