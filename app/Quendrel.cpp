@@ -3,6 +3,7 @@
 #include "forms/Application.h"
 #include "platform/uFuncUtils.h"
 #include "ui/FormCreateAds.h"
+#include "ui/ShellServices.h"
 #include "ui/uFrmAbout.h"
 #include "ui/uQuendrel.h"
 
@@ -22,6 +23,7 @@ int main() {
   app.Initialize();
   app.SetMainFormOnTaskBar(true);
   app.SetTitle(L"Tessaline");
+  InstallShellServices(app);
   // In this order: the main window's creation handler runs before the other two exist. The
   // About box and the creation dialog stay hidden until a command shows them.
   Form1 = &app.CreateForm<TForm1>();

@@ -5,7 +5,7 @@
 
 #include "platform/uFuncUtils.h"
 #include "ui/ShellCommands.h"
-#include "ui/WebAddresses.h"
+#include "ops/WebAddresses.h"
 #include "ui/uFrmAbout.h"
 #include "ui/uQuendrel.h"
 

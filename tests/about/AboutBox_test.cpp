@@ -15,7 +15,7 @@
 #include "platform/uFuncUtils.h"
 #include "tests/support/NtfsVolume.h"
 #include "ui/ShellCommands.h"
-#include "ui/WebAddresses.h"
+#include "ops/WebAddresses.h"
 #include "ui/uFrmAbout.h"
 
 namespace tessaline::test {

@@ -7,7 +7,7 @@
 
 #include "tests/ui/MainWindowFixture.h"
 #include "ui/ShellCommands.h"
-#include "ui/WebAddresses.h"
+#include "ops/WebAddresses.h"
 #include "ui/uFrmAbout.h"
 
 namespace tessaline::test {

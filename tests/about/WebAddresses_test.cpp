@@ -4,7 +4,7 @@
 #include <string>
 
 #include "tests/support/NtfsVolume.h"
-#include "ui/WebAddresses.h"
+#include "ops/WebAddresses.h"
 
 namespace tessaline::test {
 namespace {

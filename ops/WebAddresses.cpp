@@ -1,4 +1,4 @@
-#include "ui/WebAddresses.h"
+#include "ops/WebAddresses.h"
 
 #include "platform/win32.h"
 

@@ -1,4 +1,5 @@
-// The web addresses the program opens, in one place.
+// The web addresses the program opens or writes, in one place. They sit with the operations
+// because the scan report names the home page, and the windows above read them from here.
 //
 // The maker's three pages are placeholders under example.com, a domain reserved for
 // documentation (RFC 2606), so that no page of anyone else is ever opened in the program's name.
