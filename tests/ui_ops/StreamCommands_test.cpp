@@ -349,7 +349,7 @@ TEST_F(StreamCommands, ExportWritesTheReportWhereTheSaveDialogSays) {
   EXPECT_EQ(options.defaultExt, L"log");
   EXPECT_EQ(options.fileName, L"AlternateDataStreams_Log");
 
-  const std::string text = "Tessaline\r\nhttps://tessaline.example/\r\n\r\n"
+  const std::string text = "Tessaline\r\nhttps://www.example.com/tessaline/\r\n\r\n"
                            "Scan Status: Stopped\r\nElapsed Time: 00 hrs 00 mins 07 secs\r\n"
                            "Streams Found: 1\r\n\r\nList of NTFS Alternate Data Streams (ADS):\r\n"
                            "\r\n\r\nFilename: " + Narrow(volume.Path(L"a.txt")) +
