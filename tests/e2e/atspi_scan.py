@@ -18,6 +18,8 @@ import subprocess
 import sys
 import time
 
+# No compiled copies in the source tree.
+sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from xdisplay import (Failure, Report, Xvfb, discard_earlier_report, find_window, pixel,  # noqa: E402
                       require, screenshot, wait_for)
