@@ -512,7 +512,10 @@ TEST_P(FormsConformance, CloseBoxAsksCloseQueryAndEndsTheLoop) {
   EXPECT_TRUE(driver.Inspect(f).visible);
   EXPECT_FALSE(app.Terminated());
   driver.ClickCloseBox(f);
-  app.Run();  // returns once the main window has closed
+  {
+    const Deadline deadline("closing the main window to end the message loop");
+    app.Run();  // returns once the main window has closed
+  }
   EXPECT_EQ(asked, 2);
   EXPECT_TRUE(app.Terminated());
   EXPECT_FALSE(driver.Inspect(f).visible);
