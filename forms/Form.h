@@ -62,6 +62,11 @@ class Form : public Container {
   Size ClientSize() const override { return client_; }
   void SetClientSize(Size size);
 
+  // An inner border between the frame and the client area, painted in the form's colour. The
+  // client size is measured inside it; the outer frame grows by twice its width.
+  int BorderWidth() const { return borderWidth_; }
+  void SetBorderWidth(int width);
+
   BorderStyle Border() const { return border_; }
   void SetBorder(BorderStyle border);
   BorderIcons Icons() const { return icons_; }
@@ -72,7 +77,8 @@ class Form : public Container {
   Form* OwnerForm() const { return ownerForm_; }
   void SetOwnerForm(Form* owner) { ownerForm_ = owner; }
 
-  // The outer frame in screen coordinates, as the platform reports it.
+  // The outer frame in screen coordinates, as the platform reports it; it holds the inner border
+  // and the menu bar around the client area.
   Rect FrameBounds() const;
   void MoveFrame(Point topLeft);
 
@@ -83,7 +89,8 @@ class Form : public Container {
   std::span<const unsigned char> Icon() const { return icon_; }
   void SetIcon(std::span<const unsigned char> ico);
 
-  // Whether files dropped from a file manager reach OnDropFiles.
+  // Whether files dropped from a file manager reach OnDropFiles: registers the native window
+  // for drops (or withdraws it), also after the form is realised.
   bool AcceptFiles() const { return acceptFiles_; }
   void SetAcceptFiles(bool accept);
 
@@ -152,6 +159,7 @@ class Form : public Container {
   std::vector<Component*> peerOrder_;  // in the order their peers were made
   std::wstring caption_;
   Size client_{320, 240};
+  int borderWidth_ = 0;
   BorderStyle border_ = BorderStyle::Sizeable;
   BorderIcons icons_ = kIconSystemMenu | kIconMinimize | kIconMaximize;
   FormPosition position_ = FormPosition::Designed;

@@ -10,6 +10,8 @@
 #include <QUrl>
 #include <QWindow>
 
+#include <algorithm>
+
 #include "forms/Application.h"
 #include "forms/qt/QtCommon.h"
 #include "forms/qt/QtMenu.h"
@@ -67,6 +69,7 @@ QtFormPeer::QtFormPeer(Form& form) : form_(form) {
   window_ = window;
   window->setWindowFlags(FlagsFor(form));
   client_ = new QWidget(window);
+  window->setAutoFillBackground(true);
   client_->setAutoFillBackground(true);
   QtTagWidget(*window, form);
   QtTagWidget(*client_, form);
@@ -104,8 +107,10 @@ void QtFormPeer::Update(Property property) {
       break;
     case Property::FontStyle:
     case Property::Background: {
-      QPalette palette = client_->palette();
+      // The window's own background shows in the inner border around the client widget.
+      QPalette palette = window_->palette();
       palette.setColor(QPalette::Window, QtColor(form_.BackgroundColor()));
+      window_->setPalette(palette);
       client_->setPalette(palette);
       window_->setFont(QtFont(form_.EffectiveFont()));
       break;
@@ -140,24 +145,28 @@ void QtFormPeer::Update(Property property) {
 
 void QtFormPeer::ApplySize() {
   const Size client = form_.ClientSize();
+  const int inner = 2 * form_.BorderWidth();
   const int menu = menuBar_ ? menuBar_->sizeHint().height() : 0;
   const bool wasApplying = applying_;
   applying_ = true;
   if (form_.Border() == BorderStyle::Single)
-    window_->setFixedSize(client.width, client.height + menu);
+    window_->setFixedSize(client.width + inner, client.height + inner + menu);
   else
-    window_->resize(client.width, client.height + menu);
+    window_->resize(client.width + inner, client.height + inner + menu);
   Relayout();
   applying_ = wasApplying;
 }
 
+// The menu bar spans the window's top; the inner border surrounds the client widget below it,
+// as the platform's non-client border lies inside the frame and below the menu.
 void QtFormPeer::Relayout() {
   if (!window_) return;
+  const int border = form_.BorderWidth();
   const int menu = menuBar_ ? menuBar_->sizeHint().height() : 0;
-  const int width = window_->width();
-  const int height = window_->height() - menu;
-  if (menuBar_) menuBar_->setGeometry(0, 0, width, menu);
-  client_->setGeometry(0, menu, width, height);
+  const int width = std::max(0, window_->width() - 2 * border);
+  const int height = std::max(0, window_->height() - menu - 2 * border);
+  if (menuBar_) menuBar_->setGeometry(0, 0, window_->width(), menu);
+  client_->setGeometry(border, menu + border, width, height);
   if (!applying_) form_.NativeResized({width, height});
 }
 

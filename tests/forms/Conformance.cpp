@@ -238,6 +238,61 @@ TEST_P(FormsConformance, InputRaisesOneEventWhereThePlatformDeliversIt) {
   }
 }
 
+// What a screen reader or an automation tool changes on the native controls reaches the model as
+// the user's change: one event for each, and the model's own updates never come back as events.
+TEST_P(FormsConformance, AssistiveChangesReachTheModelOnce) {
+  SampleForm& f = ShowSample();
+  Driver& d = driver;
+  FillSampleRows(f);
+  f.cbRecurse.OnClick = [&](Component&) {
+    Log(std::string("cbRecurse ") + (f.cbRecurse.Checked() ? "on" : "off"));
+  };
+  f.edDir.OnChange = [&](Component&) { Log("edDir " + Utf8FromWide(f.edDir.Text())); };
+  f.Exit1.OnClick = [&](Component&) { Log("Exit1"); };
+  f.DeleteStream1.OnClick = [&](Component&) { Log("DeleteStream1"); };
+  f.Menu.OnPopup = [&](Component&) { Log("OnPopup"); };
+  struct Case {
+    const char* name;
+    std::function<void()> act;
+    std::vector<std::string> expected;
+    std::function<void()> check = [] {};
+  };
+  const Case cases[] = {
+      {"a check box toggled", [&] { d.AssistToggle(f.cbRecurse); }, {"cbRecurse off"},
+       [&] {
+         EXPECT_FALSE(f.cbRecurse.Checked());
+         EXPECT_FALSE(d.Inspect(f.cbRecurse).checked);
+       }},
+      {"and toggled back", [&] { d.AssistToggle(f.cbRecurse); }, {"cbRecurse on"},
+       [&] { EXPECT_TRUE(f.cbRecurse.Checked()); }},
+      {"the model's own change", [&] { f.cbRecurse.SetChecked(false); }, {},
+       [&] {
+         EXPECT_FALSE(d.Inspect(f.cbRecurse).checked);
+         f.cbRecurse.SetChecked(true);
+       }},
+      {"an edit box's text set", [&] { d.AssistSetText(f.edDir, L"D:\\Tools"); },
+       {"edDir D:\\Tools"}, [&] { EXPECT_EQ(f.edDir.Text(), L"D:\\Tools"); }},
+      {"the model's own text, which raises its own event", [&] { f.edDir.SetText(L"E:\\"); },
+       {"edDir E:\\"}, [&] { EXPECT_EQ(d.Inspect(f.edDir).text, L"E:\\"); }},
+      {"a main-menu item chosen", [&] { d.AssistChoose(f.Exit1); }, {"Exit1"}},
+      {"a popup item chosen",
+       [&] {
+         d.RightClick(f.Lv);
+         d.Post([&] { d.AssistChoose(f.DeleteStream1); });
+       },
+       {"OnPopup", "DeleteStream1"}, [&] { EXPECT_FALSE(d.PopupShowing()); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    log.clear();
+    c.act();
+    app.ProcessMessages();
+    EXPECT_EQ(log, c.expected);
+    c.check();
+    app.ProcessMessages();
+  }
+}
+
 // A handler that pumps runs the pending handlers inside itself, and the pump returns once the
 // queue is empty rather than waiting for more.
 TEST_P(FormsConformance, ProcessMessagesRunsPendingHandlersInsideTheCaller) {
@@ -453,6 +508,42 @@ TEST_P(FormsConformance, DropsDeliverNamesInOrderSkippingOverlongOnes) {
   EXPECT_EQ(drops, 1);
 }
 
+// Drops reach a form only while it is registered for them, and registering or withdrawing works
+// on a form that is realised and showing already, as a creation handler does it.
+TEST_P(FormsConformance, DropsReachOnlyAFormThatAcceptsFiles) {
+  ShowSample();
+  DialogForm& dialog = app.CreateForm<DialogForm>();
+  ASSERT_FALSE(dialog.AcceptFiles());
+  dialog.Show();
+  app.ProcessMessages();
+  std::vector<std::vector<std::wstring>> received;
+  dialog.OnDropFiles = [&](Component&, const std::vector<std::wstring>& names) {
+    received.push_back(names);
+  };
+  struct Case {
+    const char* name;
+    std::function<void()> before;
+    bool delivered;
+  };
+  const Case cases[] = {
+      {"never registered", [] {}, false},
+      {"registered after realising", [&] { dialog.SetAcceptFiles(true); }, true},
+      {"registered twice", [&] { dialog.SetAcceptFiles(true); }, true},
+      {"withdrawn", [&] { dialog.SetAcceptFiles(false); }, false},
+      {"registered again", [&] { dialog.SetAcceptFiles(true); }, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    received.clear();
+    c.before();
+    app.ProcessMessages();
+    driver.DropFiles(dialog, {L"C:\\Data"});
+    app.ProcessMessages();
+    EXPECT_EQ(received, c.delivered ? std::vector<std::vector<std::wstring>>{{L"C:\\Data"}}
+                                    : std::vector<std::vector<std::wstring>>{});
+  }
+}
+
 // A message box has no owner: while it waits for an answer the main window stays enabled and
 // its controls take clicks. Yes is the default button of a Yes/No box.
 TEST_P(FormsConformance, MessageBoxWithoutOwnerLeavesTheMainWindowUsable) {
@@ -476,6 +567,7 @@ TEST_P(FormsConformance, MessageBoxWithoutOwnerLeavesTheMainWindowUsable) {
     int answer = -1;
     bool enabledMeanwhile = false;
     std::optional<std::wstring> textMeanwhile;
+    std::optional<MessageBoxRequest> boxMeanwhile;
     f.btnScan.OnClick = [&](Component&) {
       d.Click(f.btnStop);
       answer = app.ShowMessageBox(L"The folder does not exist.", L"Tessaline", c.flags);
@@ -485,6 +577,7 @@ TEST_P(FormsConformance, MessageBoxWithoutOwnerLeavesTheMainWindowUsable) {
       Log("stop");
       enabledMeanwhile = d.Inspect(f).enabled;
       textMeanwhile = d.MessageBoxText();
+      boxMeanwhile = d.ShownMessageBox();
       d.AnswerMessageBox(c.press);
     };
     d.Click(f.btnScan);
@@ -492,8 +585,11 @@ TEST_P(FormsConformance, MessageBoxWithoutOwnerLeavesTheMainWindowUsable) {
     EXPECT_EQ(log, (std::vector<std::string>{"stop", "answered"}));
     EXPECT_TRUE(enabledMeanwhile);
     EXPECT_EQ(textMeanwhile, std::optional<std::wstring>(L"The folder does not exist."));
+    EXPECT_EQ(boxMeanwhile,
+              (MessageBoxRequest{L"The folder does not exist.", L"Tessaline", c.flags}));
     EXPECT_EQ(answer, c.expected);
     EXPECT_EQ(d.MessageBoxText(), std::nullopt);
+    EXPECT_EQ(d.ShownMessageBox(), std::nullopt);
   }
 }
 
@@ -575,26 +671,50 @@ TEST_P(FormsConformance, DialogsReturnTheChosenPathOrNothing) {
     std::function<std::optional<std::wstring>()> open;
     std::optional<std::wstring> answer;
     std::optional<std::wstring> expected;
+    // What the dialog on screen reports it was opened with.
+    std::function<void(const DialogRequest&)> check;
   };
-  auto openFile = [&] {
-    return services.openFile({&f, L"", L"", L"", L"Any File (*.*)|*.*", true});
-  };
-  auto saveFile = [&] {
-    return services.saveFile({&f, L"Save file as...", scratch, L"AlternateDataStreams_Log",
-                              L"Log File (*.log)|*.log", L"log"});
-  };
+  const OpenDialogOptions openOptions{&f, L"", L"", L"", L"Any File (*.*)|*.*", true};
+  const SaveDialogOptions saveOptions{&f, L"Save file as...", scratch, L"AlternateDataStreams_Log",
+                                      L"Log File (*.log)|*.log", L"log"};
+  auto openFile = [&] { return services.openFile(openOptions); };
+  auto saveFile = [&] { return services.saveFile(saveOptions); };
   auto browse = [&] { return services.browseFolder({root}); };
+  auto isOpen = [&](const DialogRequest& shown) {
+    EXPECT_EQ(shown.kind, DialogKind::Open);
+    EXPECT_EQ(shown.open.owner, &f);
+    EXPECT_EQ(shown.open.title, L"");
+    EXPECT_EQ(shown.open.initialDir, L"");
+    EXPECT_EQ(shown.open.fileName, L"");
+    EXPECT_EQ(shown.open.filter, L"Any File (*.*)|*.*");
+    EXPECT_TRUE(shown.open.fileMustExist);
+  };
+  auto isSave = [&](const DialogRequest& shown) {
+    EXPECT_EQ(shown.kind, DialogKind::Save);
+    EXPECT_EQ(shown.save.owner, &f);
+    EXPECT_EQ(shown.save.title, L"Save file as...");
+    EXPECT_EQ(shown.save.initialDir, scratch);
+    EXPECT_EQ(shown.save.fileName, L"AlternateDataStreams_Log");
+    EXPECT_EQ(shown.save.filter, L"Log File (*.log)|*.log");
+    EXPECT_EQ(shown.save.defaultExt, L"log");
+  };
+  auto isFolder = [&](const DialogRequest& shown) {
+    EXPECT_EQ(shown.kind, DialogKind::Folder);
+    EXPECT_EQ(shown.folder.root, root);
+  };
   const Case cases[] = {
-      {"open, confirmed", openFile, file, file},
-      {"open, cancelled", openFile, std::nullopt, std::nullopt},
-      {"save, a name without extension", saveFile, scratch + L"\\new", scratch + L"\\new.log"},
-      {"save, cancelled", saveFile, std::nullopt, std::nullopt},
-      {"folder, confirmed", browse, scratch, scratch},
-      {"folder, cancelled", browse, std::nullopt, std::nullopt},
+      {"open, confirmed", openFile, file, file, isOpen},
+      {"open, cancelled", openFile, std::nullopt, std::nullopt, isOpen},
+      {"save, a name without extension", saveFile, scratch + L"\\new", scratch + L"\\new.log",
+       isSave},
+      {"save, cancelled", saveFile, std::nullopt, std::nullopt, isSave},
+      {"folder, confirmed", browse, scratch, scratch, isFolder},
+      {"folder, cancelled", browse, std::nullopt, std::nullopt, isFolder},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     bool done = false;
+    std::optional<DialogRequest> shown;
     std::optional<std::wstring> result = L"(not answered)";
     // A person looks every few milliseconds and answers once the dialog is on screen. A timer
     // ticks only when the queue is idle, and some dialogs show themselves only then.
@@ -602,6 +722,7 @@ TEST_P(FormsConformance, DialogsReturnTheChosenPathOrNothing) {
     f.Timer1.OnTimer = [&](Component&) {
       if (!d.DialogShowing()) return;
       f.Timer1.SetEnabled(false);
+      shown = d.ShownDialog();
       d.AnswerDialog(c.answer);
     };
     f.btnScan.OnClick = [&](Component&) {
@@ -616,7 +737,42 @@ TEST_P(FormsConformance, DialogsReturnTheChosenPathOrNothing) {
       EXPECT_TRUE(SameTextIgnoringCase(*result, *c.expected)) << Utf8FromWide(*result);
     }
     EXPECT_FALSE(d.DialogShowing());
+    EXPECT_FALSE(d.ShownDialog().has_value());
+    ASSERT_TRUE(shown.has_value());
+    c.check(*shown);
   }
+}
+
+// The inner border lies between the frame and the client area on every side: the client keeps
+// its size and its controls their places, and the frame grows around it, also when the width
+// changes on a window that is showing and when the user resizes it.
+TEST_P(FormsConformance, InnerBorderInsetsTheClientArea) {
+  SampleForm& f = ShowSample();
+  Driver& d = driver;
+  ASSERT_EQ(f.BorderWidth(), 2);
+  auto insets = [&] {
+    const Rect frame = f.FrameBounds();
+    const NativeView view = d.Inspect(f);
+    const Point o = view.clientOrigin;
+    return Rect{o.x - frame.left, o.y - frame.top, frame.Right() - (o.x + view.bounds.width),
+                frame.Bottom() - (o.y + view.bounds.height)};
+  };
+  const Rect two = insets();
+  const Rect scan = d.Inspect(f.btnScan).bounds;
+  f.SetBorderWidth(0);
+  app.ProcessMessages();
+  const Rect none = insets();
+  EXPECT_EQ(two, (Rect{none.left + 2, none.top + 2, none.width + 2, none.height + 2}));
+  f.SetBorderWidth(5);
+  app.ProcessMessages();
+  EXPECT_EQ(insets(), (Rect{none.left + 5, none.top + 5, none.width + 5, none.height + 5}));
+  EXPECT_EQ(d.Inspect(f).bounds, (Rect{0, 0, 720, 440}));
+  EXPECT_EQ(d.Inspect(f.btnScan).bounds, scan);
+  d.ResizeClient(f, {800, 480});
+  app.ProcessMessages();
+  EXPECT_EQ(f.ClientSize(), (Size{800, 480}));
+  EXPECT_EQ(d.Inspect(f).bounds, (Rect{0, 0, 800, 480}));
+  EXPECT_EQ(insets(), (Rect{none.left + 5, none.top + 5, none.width + 5, none.height + 5}));
 }
 
 // A form centred over its owner uses both outer frames and integer halves; a result left of or
