@@ -1,5 +1,6 @@
 #include "platform/uFuncUtils.h"
 
+#include "platform/ShellRequest.h"
 #include "platform/win32.h"
 
 namespace {
@@ -83,4 +84,54 @@ void ForceDirectories(const std::wstring& path) {
   if (separator != std::wstring::npos && separator > 0)
     ForceDirectories(folder.substr(0, separator));
   CreateDirectoryW(folder.c_str(), nullptr);
+}
+
+void EnablePrivilegesUpTo(unsigned long last) {
+  for (ULONG privilege = 0; privilege <= last; ++privilege) {
+    BOOLEAN wasEnabled = FALSE;
+    RtlAdjustPrivilege(privilege, TRUE, FALSE, &wasEnabled);
+  }
+}
+
+void EnableAllPrivileges() { EnablePrivilegesUpTo(255); }
+
+std::wstring GetWindowsDir() {
+  std::wstring dir(261, L'\0');
+  const UINT length = GetWindowsDirectoryW(dir.data(), 261);
+  // A result of 261 or more is the size a longer path would need, not a length.
+  dir.resize(length < 261 ? length : 0);
+  return dir;
+}
+
+void* GetModuleBase(const std::wstring& moduleName) {
+  HMODULE module = GetModuleHandleW(moduleName.c_str());
+  MEMORY_BASIC_INFORMATION info{};
+  if (VirtualQuery(module, &info, sizeof info) == sizeof info) return info.AllocationBase;
+  return module;
+}
+
+std::wstring GetProgramFolder() {
+  std::wstring path(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD length = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+    if (length == 0) return {};
+    if (length < path.size()) {
+      path.resize(length);
+      break;
+    }
+    path.resize(path.size() * 2);
+  }
+  return path.substr(0, path.find_last_of(L'\\') + 1);
+}
+
+std::wstring GetExtractsFolder() { return GetProgramFolder() + L"Extracts"; }
+
+bool ShowFileProperties(void* ownerWindow, const std::wstring& path) {
+  try {
+    SHELLEXECUTEINFOW request = FilePropertiesRequest(ownerWindow, path.c_str());
+    return ShellExecuteExW(&request) != FALSE;
+  } catch (...) {
+    // A shell extension's exception must not end the program; the sheet simply did not open.
+    return false;
+  }
 }

@@ -16,3 +16,28 @@ bool DirectoryExists(const std::wstring& path);
 // Creates every missing folder of a full path, from the top down. Failures go unreported: the
 // callers look at the folder (or at what they then fail to create in it) instead.
 void ForceDirectories(const std::wstring& path);
+
+// Tries to enable every privilege number from 0 to `last`, both included, in the process token
+// (not a thread token). Numbers that name no privilege and privileges the token lacks fail
+// silently; the rest end enabled, so backup-semantics reads reach what the user's own rights
+// would not.
+void EnablePrivilegesUpTo(unsigned long last);
+// Privileges 0 to 255; run by the program before its application object exists.
+void EnableAllPrivileges();
+
+// The Windows directory, empty when it cannot be read.
+std::wstring GetWindowsDir();
+
+// The base address of a module already loaded into the process (it is not loaded here), or null.
+void* GetModuleBase(const std::wstring& moduleName);
+
+// The folder of the running executable, ending in a backslash ("C:\Tools\"); empty when the
+// path cannot be read.
+std::wstring GetProgramFolder();
+// The program folder followed by "Extracts": where extracted streams go.
+std::wstring GetExtractsFolder();
+
+// Asks the shell for the file's Properties sheet (ShellExecuteExW with FilePropertiesRequest) and
+// returns its success flag; false as well when the call raised an exception. Nothing the shell
+// writes back into the request is read.
+bool ShowFileProperties(void* ownerWindow, const std::wstring& path);

@@ -16,6 +16,8 @@
 #include <windows.h>
 // ShellExecuteW and ShellExecuteExW, which WIN32_LEAN_AND_MEAN leaves out.
 #include <shellapi.h>
+// SHGetSpecialFolderLocation and SHGetPathFromIDListW; CoTaskMemFree comes with it.
+#include <shlobj.h>
 
 // ntdll export without an SDK declaration.
 // https://learn.microsoft.com/windows-hardware/drivers/ddi/ (RtlAdjustPrivilege is undocumented;
@@ -355,6 +357,36 @@ struct SHELLEXECUTEINFOW {
 using LPSHELLEXECUTEINFOW = SHELLEXECUTEINFOW*;
 
 // ---------------------------------------------------------------------------------------------
+// Shell folders (shlobj.h values): item-id lists and the special folders by CSIDL number.
+// ---------------------------------------------------------------------------------------------
+using USHORT = std::uint16_t;
+using HRESULT = LONG;
+
+#define S_OK static_cast<HRESULT>(0x00000000L)
+#define E_FAIL static_cast<HRESULT>(0x80004005L)
+#define E_INVALIDARG static_cast<HRESULT>(0x80070057L)
+#define E_OUTOFMEMORY static_cast<HRESULT>(0x8007000EL)
+#define HRESULT_FROM_WIN32(x) \
+  ((x) == 0 ? S_OK : static_cast<HRESULT>(((x) & 0x0000FFFFUL) | 0x80070000UL))
+
+#define CSIDL_DESKTOP 0x0000
+#define CSIDL_DESKTOPDIRECTORY 0x0010
+
+// An item-id list is a run of SHITEMIDs, each `cb` bytes long counting `cb` itself, ended by a
+// `cb` of 0. Its contents are the shell's business; callers only pass it on and free it.
+struct SHITEMID {
+  USHORT cb;
+  BYTE abID[1];
+};
+struct ITEMIDLIST {
+  SHITEMID mkid;
+};
+using LPITEMIDLIST = ITEMIDLIST*;
+using LPCITEMIDLIST = const ITEMIDLIST*;
+using PIDLIST_ABSOLUTE = ITEMIDLIST*;
+using PCIDLIST_ABSOLUTE = const ITEMIDLIST*;
+
+// ---------------------------------------------------------------------------------------------
 // Functions. Each is documented where it is defined, in platform/linux/, with what it maps onto.
 // ---------------------------------------------------------------------------------------------
 extern "C" {
@@ -376,6 +408,7 @@ DWORD GetFileSize(HANDLE hFile, LPDWORD lpFileSizeHigh);
 BOOL GetFileInformationByHandle(HANDLE hFile, LPBY_HANDLE_FILE_INFORMATION lpFileInformation);
 BOOL CloseHandle(HANDLE hObject);
 BOOL CreateDirectoryW(LPCWSTR lpPathName, LPSECURITY_ATTRIBUTES lpSecurityAttributes);
+BOOL RemoveDirectoryW(LPCWSTR lpPathName);
 
 // names, attributes, deletion (attributes.cpp)
 DWORD GetFileAttributesW(LPCWSTR lpFileName);
@@ -433,6 +466,11 @@ NTSTATUS RtlAdjustPrivilege(ULONG Privilege, BOOLEAN Enable, BOOLEAN CurrentThre
 HINSTANCE ShellExecuteW(HWND hwnd, LPCWSTR lpOperation, LPCWSTR lpFile, LPCWSTR lpParameters,
                         LPCWSTR lpDirectory, int nShowCmd);
 BOOL ShellExecuteExW(LPSHELLEXECUTEINFOW pExecInfo);
+
+// shell folders (shellfolder.cpp)
+HRESULT SHGetSpecialFolderLocation(HWND hwnd, int csidl, PIDLIST_ABSOLUTE* ppidl);
+BOOL SHGetPathFromIDListW(PCIDLIST_ABSOLUTE pidl, LPWSTR pszPath);
+void CoTaskMemFree(LPVOID pv);
 
 }  // extern "C"
 

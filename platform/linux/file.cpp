@@ -1,5 +1,5 @@
 // Files, directories and named streams as handles: CreateFileW, ReadFile, WriteFile,
-// GetFileSize, CloseHandle, CreateDirectoryW.
+// GetFileSize, CloseHandle, CreateDirectoryW, RemoveDirectoryW.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -406,5 +406,17 @@ extern "C" BOOL CreateDirectoryW(LPCWSTR lpPathName, LPSECURITY_ATTRIBUTES lpSec
   if (path.hasStream) return Fail(ERROR_INVALID_NAME);
   if (path.hostExists) return Fail(ERROR_ALREADY_EXISTS);
   if (mkdir(path.host.c_str(), 0777) != 0) return FailWithErrno(errno);
+  return TRUE;
+}
+
+// RemoveDirectoryW: removes one empty directory. Maps onto rmdir(2); a folder with entries gives
+// ERROR_DIR_NOT_EMPTY (145) through the errno table, a file ERROR_DIRECTORY (267) as on Windows.
+extern "C" BOOL RemoveDirectoryW(LPCWSTR lpPathName) {
+  if (lpPathName == nullptr || *lpPathName == L'\0') return Fail(ERROR_PATH_NOT_FOUND);
+  ResolvedPath path;
+  DWORD error = ERROR_SUCCESS;
+  if (!ResolvePath(lpPathName, PathUse::Existing, path, error)) return Fail(error);
+  if (path.hasStream) return Fail(ERROR_INVALID_NAME);
+  if (rmdir(path.host.c_str()) != 0) return errno == ENOTDIR ? Fail(ERROR_DIRECTORY) : FailWithErrno(errno);
   return TRUE;
 }

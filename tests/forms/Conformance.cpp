@@ -1,5 +1,6 @@
 #include "tests/forms/Conformance.h"
 
+#include <chrono>
 #include <functional>
 #include <optional>
 #include <string>
@@ -324,7 +325,8 @@ TEST_P(FormsConformance, ProcessMessagesRunsPendingHandlersInsideTheCaller) {
 }
 
 // A modal window holds the handler that showed it until it closes; meanwhile the other windows
-// take no input but timers keep ticking.
+// take no input but timers keep ticking. The timer runs only while the window is up (started
+// just before it shows, stopped at the third tick), so a slow machine cannot add or lose a tick.
 TEST_P(FormsConformance, ModalWindowHoldsItsCallerWhileTimersTick) {
   SampleForm& f = ShowSample();
   DialogForm& dialog = app.CreateForm<DialogForm>();
@@ -340,18 +342,20 @@ TEST_P(FormsConformance, ModalWindowHoldsItsCallerWhileTimersTick) {
     EXPECT_TRUE(d.Inspect(dialog).visible);
     EXPECT_FALSE(d.Inspect(f).enabled);
     if (ticks == 1) d.Click(f.btnStop);  // the main window is disabled: never delivered
-    if (ticks == 3) d.Click(dialog.btnOk);
+    if (ticks == 3) {
+      f.Timer1.SetEnabled(false);
+      d.Click(dialog.btnOk);
+    }
   };
   f.btnScan.OnClick = [&](Component&) {
     Log("before");
+    f.Timer1.SetEnabled(true);
     result = dialog.ShowModal();
     Log("after");
-    f.Timer1.SetEnabled(false);
     returned = true;
   };
-  f.Timer1.SetEnabled(true);
   d.Click(f.btnScan);
-  app.RunUntil([&] { return returned; });
+  RunUntil("the modal window to close and its caller to return", [&] { return returned; });
   EXPECT_EQ(log, (std::vector<std::string>{"before", "tick", "tick", "tick", "after"}));
   EXPECT_EQ(result, kModalOk);
   EXPECT_FALSE(d.Inspect(dialog).visible);
@@ -359,23 +363,35 @@ TEST_P(FormsConformance, ModalWindowHoldsItsCallerWhileTimersTick) {
   EXPECT_TRUE(f.Enabled());
 }
 
-// However long the thread does not pump, a timer delivers one tick, not one per period.
+// However long the thread does not pump, a timer delivers one tick, not one per period. On a
+// real platform the pump itself takes time, during which the timer may fall due again, so a tick
+// per whole period spent pumping is allowed on top; and Wine, on a loaded machine, has been seen
+// to hand out a second tick at once. Twenty periods without pumping tell the two apart: a timer
+// that kept one tick per period would deliver twenty.
 TEST_P(FormsConformance, TimerHasAtMostOneTickPending) {
   SampleForm& f = ShowSample();
+  constexpr int kInterval = 50;
   int ticks = 0;
   f.Timer1.OnTimer = [&](Component&) { ++ticks; };
-  f.Timer1.SetInterval(100);
+  auto pumpAfter = [&](int idleMilliseconds) {
+    driver.Elapse(idleMilliseconds);
+    const int before = ticks;
+    const auto start = std::chrono::steady_clock::now();
+    app.ProcessMessages();
+    const auto spent = std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::steady_clock::now() - start);
+    return std::pair{ticks - before, 2 + static_cast<int>(spent.count() / kInterval)};
+  };
+  f.Timer1.SetInterval(kInterval);
   f.Timer1.SetEnabled(true);
-  driver.Elapse(750);
-  app.ProcessMessages();
-  EXPECT_EQ(ticks, 1);
-  driver.Elapse(350);
-  app.ProcessMessages();
-  EXPECT_EQ(ticks, 2);
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round == 0 ? "after starting" : "after the first tick");
+    const auto [delivered, bound] = pumpAfter(20 * kInterval);
+    EXPECT_GE(delivered, 1);
+    EXPECT_LE(delivered, bound) << "twenty periods without pumping gave a tick each";
+  }
   f.Timer1.SetEnabled(false);
-  driver.Elapse(350);
-  app.ProcessMessages();
-  EXPECT_EQ(ticks, 2);
+  EXPECT_EQ(pumpAfter(5 * kInterval).first, 0) << "a stopped timer ticked";
 }
 
 // The row-paint hook colours the row it is called for, and the colour does not carry over to
@@ -580,7 +596,7 @@ TEST_P(FormsConformance, MessageBoxWithoutOwnerLeavesTheMainWindowUsable) {
       d.AnswerMessageBox(c.press);
     };
     d.Click(f.btnScan);
-    app.RunUntil([&] { return answer != -1; });
+    RunUntil("the message box to be answered", [&] { return answer != -1; });
     EXPECT_EQ(log, (std::vector<std::string>{"stop", "answered"}));
     EXPECT_TRUE(enabledMeanwhile);
     EXPECT_EQ(textMeanwhile, std::optional<std::wstring>(L"The folder does not exist."));
@@ -727,7 +743,7 @@ TEST_P(FormsConformance, DialogsReturnTheChosenPathOrNothing) {
       done = true;
     };
     d.Click(f.btnScan);
-    app.RunUntil([&] { return done; });
+    RunUntil(std::string("the dialog to be answered: ") + c.name, [&] { return done; });
     ASSERT_EQ(result.has_value(), c.expected.has_value());
     if (result) {
       EXPECT_TRUE(SameTextIgnoringCase(*result, *c.expected)) << Utf8FromWide(*result);

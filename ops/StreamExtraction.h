@@ -1,0 +1,26 @@
+// Extraction: a listed stream's bytes copied into an ordinary file in the Extracts folder.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace tessaline {
+
+// The output file's name for a stream: the host's file-name part (after its last "\" or ":"),
+// " - ", the stream name. Characters Windows forbids in file names (\ / : * ? " < > | and
+// control characters) become "_", so the name always stays one file inside the folder.
+std::wstring ExtractOutputName(std::wstring_view hostPath, std::wstring_view streamName);
+
+// Copies every byte of `source` (a file or stream) into `target`, created anew or emptied, in
+// pieces and with 64-bit sizes. Every read and write must move what it was asked to; on any
+// failure the partial target is removed and the answer is false.
+bool CopyStreamToFile(const std::wstring& source, const std::wstring& target);
+
+// Extract Stream without the window: makes sure `extractsFolder` exists (creating it with its
+// parents), then copies host:stream into it under ExtractOutputName. The output file's path on
+// success; nothing when the stream is missing or the copy failed.
+std::optional<std::wstring> ExtractStream(std::wstring_view hostPath, std::wstring_view streamName,
+                                          const std::wstring& extractsFolder);
+
+}  // namespace tessaline

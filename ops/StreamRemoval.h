@@ -1,0 +1,31 @@
+// Removal of listed streams and files.
+#pragma once
+
+#include <string>
+
+namespace tessaline {
+
+// Removes the file or the named stream ("host:stream") that `path` names, clearing the
+// attributes first so that a read-only host does not block it. The host's attributes come back
+// whenever the host remains: always for a stream path, and for a file that could not be
+// deleted. True when the removal succeeded; the last error then or otherwise is DeleteFileW's.
+bool ForceDeleteFile(const std::wstring& path);
+
+// Registers `path` for deletion when Windows next starts (administrators only). True when the
+// registration succeeded.
+bool DeleteOnReboot(const std::wstring& path);
+
+// True when something answers at `path`: a file, a folder, or a named stream of either. A
+// folder's streams report the folder's attributes, directory bit included, so the file-existence
+// test alone would call them missing.
+bool StreamExists(const std::wstring& streamPath);
+
+// What became of one listed stream that was to be removed.
+enum class StreamRemoval {
+  Deleted,
+  Gone,    // it no longer existed: removed since the scan, which is not a failure
+  Failed,  // it is still there
+};
+StreamRemoval RemoveListedStream(const std::wstring& streamPath);
+
+}  // namespace tessaline

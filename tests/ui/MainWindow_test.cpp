@@ -1,0 +1,244 @@
+// The main window as it opens, and what it does without a scan: start-up, drops, browsing, the
+// popup menu's states, the row colour and Exit.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "platform/uFuncUtils.h"
+#include "platform/win32.h"
+#include "tests/ui/MainWindowFixture.h"
+
+namespace tessaline::test {
+namespace {
+
+std::string RealExecutable() {
+  std::ifstream in(TESSALINE_TEST_DATA "/tiny.exe", std::ios::binary);
+  EXPECT_TRUE(in.good()) << "test data " TESSALINE_TEST_DATA "/tiny.exe is missing";
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+using MainWindowOpens = MainWindow;
+
+TEST_F(MainWindowOpens, WithItsLayoutCaptionsAndInitialStates) {
+  TForm1& f = *form;
+  EXPECT_EQ(L"Tessaline v1.1", f.Caption());
+  EXPECT_EQ((forms::Size{999, 468}), f.ClientSize());
+  EXPECT_EQ(forms::FormPosition::DesktopCenter, f.Position());
+  EXPECT_EQ(GetWindowsDir().substr(0, 3), f.edDir.Text());
+  EXPECT_FALSE(f.edDir.Text().empty());
+  EXPECT_EQ(L"*.*", f.edMask.Text());
+  EXPECT_TRUE(f.cbRecurse.Checked());
+  EXPECT_TRUE(f.cbIgnoreZoneIdentifier.Checked());
+  EXPECT_TRUE(f.AcceptFiles()) << "registered for drops at creation";
+  EXPECT_FALSE(f.Timer1.Enabled());
+  EXPECT_EQ(1000, f.Timer1.Interval());
+
+  const std::vector<forms::NativeColumn> columns{{L"Filename", 345},     {L"Stream Name", 150},
+                                                 {L"Stream Type", 150},  {L"Content Type", 130},
+                                                 {L"Base Type", 100},    {L"Size", 100}};
+  EXPECT_EQ(columns, driver->Columns(f.Lv));
+  EXPECT_EQ(0, f.Lv.RowCount());
+  EXPECT_EQ((forms::Rect{10, 108, 979, 238}), driver->Inspect(f.Lv).bounds);
+  EXPECT_EQ((forms::Rect{11, 0, 977, 26}), driver->Inspect(f.ProgressBar1).bounds);
+  EXPECT_EQ((forms::NativeProgress{0, 100, 0, false}), driver->Progress(f.ProgressBar1));
+  EXPECT_EQ((std::vector<std::wstring>{L"Scan Status: Ready...",
+                                       L"Elapsed Time: 00 hrs 00 mins 00 secs", L"Streams Found: 0"}),
+            driver->PanelTexts(f.StatusBar1));
+
+  // Tab runs through the folder and mask controls, then the button row (Pause last, but it is
+  // disabled now), then the list.
+  std::vector<std::string> tabs;
+  for (forms::Control* c : f.TabSequence()) tabs.push_back(c->Name());
+  EXPECT_EQ((std::vector<std::string>{"edDir", "edMask", "Button2", "cbRecurse",
+                                      "cbIgnoreZoneIdentifier", "Button1", "Button3", "Button4",
+                                      "Button5", "Button6", "Lv"}),
+            tabs);
+
+  const std::vector<forms::NativeMenuItem> file{
+      {L"Open \"Extracts\" Folder", true, true}, {L"Create File Alternate Data Stream", true, true},
+      {L"-", true, true},                        {L"Open Changelog", true, true},
+      {L"Open EULA", true, true},                {L"-", true, true},
+      {L"Exit", true, true}};
+  EXPECT_EQ(file, driver->SubmenuItems(f.File1));
+  const std::vector<forms::NativeMenuItem> help{{L"Homepage", true, true}, {L"About", true, true}};
+  EXPECT_EQ(help, driver->SubmenuItems(f.Help1));
+}
+
+TEST_F(MainWindowOpens, ResizingGivesTheChangeToTheListAndTheProgressBar) {
+  driver->ResizeClient(*form, {1199, 568});
+  app->ProcessMessages();
+  EXPECT_EQ((forms::Rect{10, 108, 1179, 338}), driver->Inspect(form->Lv).bounds);
+  EXPECT_EQ((forms::Rect{411, 31, 107, 26}), driver->Inspect(form->Button2).bounds);
+  EXPECT_EQ((forms::Rect{562, 14, 130, 28}), driver->Inspect(form->Button5).bounds);
+}
+
+TEST_F(MainWindowOpens, AndMakesTheExtractsFolderBesideTheProgram) {
+  // The fixture's window already ran its creation handler once.
+  const std::wstring extracts = GetExtractsFolder();
+  ASSERT_FALSE(extracts.empty());
+  EXPECT_TRUE(DirectoryExists(extracts));
+
+  // An existing folder is left as it is, content and all.
+  const std::wstring kept = extracts + L"\\kept.bin";
+  HANDLE h = CreateFileW(kept.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+  ASSERT_NE(INVALID_HANDLE_VALUE, h);
+  CloseHandle(h);
+  form->FormCreate(*form);
+  EXPECT_TRUE(FileExists(kept));
+  DeleteFileW(kept.c_str());
+
+  // A plain file in the way: start-up goes on, and the file stays a file.
+  ASSERT_TRUE(RemoveDirectoryW(extracts.c_str()));
+  h = CreateFileW(extracts.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+  ASSERT_NE(INVALID_HANDLE_VALUE, h);
+  CloseHandle(h);
+  form->FormCreate(*form);
+  EXPECT_TRUE(FileExists(extracts));
+  DeleteFileW(extracts.c_str());
+
+  // A missing folder is made again at the next start.
+  form->FormCreate(*form);
+  EXPECT_TRUE(DirectoryExists(extracts));
+}
+
+TEST_F(MainWindow, DropsSetTheFolderBoxToTheLastAcceptableFolder) {
+  ASSERT_TRUE(volume.MakeDir(L"a"));
+  ASSERT_TRUE(volume.MakeDir(L"b"));
+  ASSERT_TRUE(volume.MakeDir(L"c"));
+  ASSERT_TRUE(volume.WriteFile(L"file.txt", "x"));
+  const std::wstring a = volume.Path(L"a"), b = volume.Path(L"b"), c = volume.Path(L"c");
+  const std::wstring file = volume.Path(L"file.txt");
+  const std::wstring tooLong = volume.Path(L"") + std::wstring(260, L'x');
+
+  struct Case {
+    const char* what;
+    std::vector<std::wstring> names;
+    std::wstring expected;
+  };
+  const std::wstring start = L"start";
+  const Case cases[] = {
+      {"three folders", {a, b, c}, c},
+      {"a folder, then a file", {b, file}, b},
+      {"only files", {file, file}, start},
+      {"a path that no longer exists", {volume.Path(L"gone")}, start},
+      {"a name over 255 characters", {tooLong}, start},
+      {"a folder, then a name over 255 characters", {a, tooLong}, a},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    form->edDir.SetText(start);
+    driver->DropFiles(*form, k.names);
+    app->ProcessMessages();
+    EXPECT_EQ(k.expected, form->edDir.Text());
+  }
+}
+
+TEST_F(MainWindow, ADroppedFolderThatIsAListedHostIsTakenForItsRow) {
+  ASSERT_TRUE(volume.MakeDir(L"Host"));
+  form->Lv.AddRow(volume.Path(L"Host"), {L"s", L"$DATA", L"Unknown", L"Folder", L"1"});
+  std::wstring otherCase = volume.Path(L"HOST");
+  form->edDir.SetText(L"start");
+  driver->DropFiles(*form, {otherCase});
+  app->ProcessMessages();
+  EXPECT_EQ(L"start", form->edDir.Text());
+}
+
+TEST_F(MainWindow, AFolderDroppedDuringAScanReplacesTheDisabledBoxButNotTheScan) {
+  SKIP_WITHOUT_BACKUP_READ();
+  ASSERT_TRUE(volume.MakeDir(L"scanned"));
+  ASSERT_TRUE(volume.MakeDir(L"other"));
+  for (const wchar_t* name : {L"scanned\\1", L"scanned\\2", L"scanned\\3"}) {
+    ASSERT_TRUE(volume.WriteFile(name, "x"));
+    ASSERT_TRUE(volume.WriteStream(name, L"s", "y"));
+  }
+  bool dropped = false;
+  form->onWalkerPump = [&] {
+    if (dropped) return;
+    dropped = true;
+    driver->DropFiles(*form, {volume.Path(L"other")});
+  };
+  Scan(volume.Path(L"scanned"));
+  EXPECT_EQ(volume.Path(L"other"), form->edDir.Text());
+  ASSERT_EQ(3, form->Lv.RowCount());
+  for (int i = 0; i < 3; ++i) EXPECT_TRUE(form->Lv.Row(i).Caption().starts_with(volume.Path(L"scanned")));
+}
+
+TEST_F(MainWindow, BrowseIsRootedAtTheWindowsDrive) {
+  folderAnswer = volume.Path(L"");
+  form->edDir.SetText(L"before");
+  Press(form->Button2);
+  ASSERT_EQ(1u, folderDialogs.size());
+  EXPECT_EQ(GetWindowsDir().substr(0, 3), folderDialogs[0].root);
+  EXPECT_EQ(volume.Path(L""), form->edDir.Text());
+
+  folderAnswer.reset();  // cancelled
+  Press(form->Button2);
+  EXPECT_EQ(volume.Path(L""), form->edDir.Text());
+}
+
+TEST_F(MainWindow, PopupItemsFollowTheSelection) {
+  ASSERT_TRUE(volume.MakeDir(L"dir"));
+  ASSERT_TRUE(volume.WriteFile(L"file.txt", "x"));
+  // Order: File Properties, Search, Open Containing Folder, Delete File, Delete Stream,
+  // Delete All Streams, Extract Stream.
+  using E = std::vector<bool>;
+  EXPECT_EQ(E(7, false), PopupEnabled()) << "empty list";
+
+  form->Lv.AddRow(volume.Path(L"file.txt"), {L"s", L"$DATA", L"Unknown", L"File", L"1"});
+  form->Lv.AddRow(volume.Path(L"dir"), {L"s", L"$DATA", L"Unknown", L"Folder", L"1"});
+  form->Lv.AddRow(volume.Path(L"deleted.txt"), {L"s", L"$DATA", L"Unknown", L"File", L"1"});
+  EXPECT_EQ(E({false, false, false, false, false, true, false}), PopupEnabled()) << "no selection";
+
+  driver->ClickRow(form->Lv, 0);
+  app->ProcessMessages();
+  EXPECT_EQ(E(7, true), PopupEnabled()) << "a file host";
+
+  driver->ClickRow(form->Lv, 1);
+  app->ProcessMessages();
+  EXPECT_EQ(E({false, true, true, false, true, true, true}), PopupEnabled()) << "a folder host";
+
+  driver->ClickRow(form->Lv, 2);
+  app->ProcessMessages();
+  EXPECT_EQ(E({false, true, true, false, true, true, true}), PopupEnabled())
+      << "a host deleted since the scan";
+}
+
+TEST_F(MainWindow, ExecutableStreamsArePaintedLightRedWhileTheyLast) {
+  ASSERT_TRUE(volume.WriteFile(L"host.txt", "x"));
+  ASSERT_TRUE(volume.WriteStream(L"host.txt", L"payload.exe", RealExecutable()));
+  ASSERT_TRUE(volume.WriteStream(L"host.txt", L"notes", "plain text"));
+  form->Lv.AddRow(volume.Path(L"host.txt"), {L"payload.exe", L"$DATA", L"Executable", L"File", L"1"});
+  form->Lv.AddRow(volume.Path(L"host.txt"), {L"notes", L"$DATA", L"Unknown", L"File", L"10"});
+
+  EXPECT_EQ(forms::Rgb(255, 138, 138), driver->PaintedRowColor(form->Lv, 0));
+  EXPECT_EQ(forms::kColorWhite, driver->PaintedRowColor(form->Lv, 1)) << "no colour leaks";
+
+  // The colour comes from the stream's bytes at each paint, not from the row's text.
+  const std::wstring payload = volume.Path(L"host.txt:payload.exe");
+  ASSERT_TRUE(DeleteFileW(payload.c_str()));
+  EXPECT_EQ(forms::kColorWhite, driver->PaintedRowColor(form->Lv, 0));
+  ASSERT_TRUE(volume.WriteStream(L"host.txt", L"notes", RealExecutable()));
+  EXPECT_EQ(forms::Rgb(255, 138, 138), driver->PaintedRowColor(form->Lv, 1));
+  EXPECT_EQ(L"Unknown", form->Lv.Row(1).SubItems()[2]) << "cells keep the scan's texts";
+}
+
+TEST_F(MainWindow, ExitClosesTheWindowAndEndsTheProgram) {
+  for (forms::Component* exit : {static_cast<forms::Component*>(&form->Button5),
+                                 static_cast<forms::Component*>(&form->Exit1)}) {
+    SCOPED_TRACE(exit->Name());
+    form->Show();
+    if (exit == &form->Exit1) {
+      driver->ChooseMenuItem(form->Exit1);
+      app->ProcessMessages();
+    } else {
+      Press(form->Button5);
+    }
+    EXPECT_FALSE(form->IsShowing());
+    EXPECT_TRUE(app->Terminated());
+  }
+}
+
+}  // namespace
+}  // namespace tessaline::test
