@@ -19,7 +19,8 @@ import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from xdisplay import Failure, Xvfb, find_window, pixel, require, screenshot, wait_for  # noqa: E402
+from xdisplay import (Failure, Report, Xvfb, discard_earlier_report, find_window, pixel,  # noqa: E402
+                      require, screenshot, wait_for)
 
 TITLE = "Tessaline v1.1"
 FILES = 5000  # ordinary files on the volume: enough for a scan that lasts several seconds
@@ -323,6 +324,13 @@ def check_pause_and_stop(window):
            "Scan and Stop are not back in their idle states after Stop")
 
 
+def check_exit(window, program):
+    window.press("Exit")
+    status = program.wait(timeout=30)
+    expect(status == 0, "the program ended with status %d after Exit" % status)
+    log("Exit ended the program with status 0")
+
+
 def check_whole_volume(window):
     """The whole volume to the end: every case at its place, the Library's streams counted."""
     rows = scan(window, "D:\\", timeout=600)
@@ -364,22 +372,22 @@ def inside(args):
                               % program.returncode)
             return None
 
-        window = Window(pyatspi, wait_for(frame, 60, "the window %r on the accessibility bus" % TITLE,
-                                          interval=0.2))
-        log("found the window %r through AT-SPI" % TITLE)
-        display = os.environ["DISPLAY"]
-        wait_for(lambda: find_window(display, TITLE), 10, "the X window")
-        screenshot(display, find_window(display, TITLE), os.path.join(args.screenshots,
-                                                                      "tessaline-linux-start.png"))
-        check_start(window)
-        check_scans(window, display, args.screenshots)
-        check_pause_and_stop(window)
-        check_whole_volume(window)
-
-        window.press("Exit")
-        status = program.wait(timeout=30)
-        expect(status == 0, "the program ended with status %d after Exit" % status)
-        log("Exit ended the program with status 0")
+        report = Report("ProgramThroughAtspi")
+        try:
+            window = report.case("WindowFound", lambda: Window(pyatspi, wait_for(
+                frame, 60, "the window %r on the accessibility bus" % TITLE, interval=0.2)))
+            log("found the window %r through AT-SPI" % TITLE)
+            display = os.environ["DISPLAY"]
+            wait_for(lambda: find_window(display, TITLE), 10, "the X window")
+            screenshot(display, find_window(display, TITLE),
+                       os.path.join(args.screenshots, "tessaline-linux-start.png"))
+            report.case("StartState", check_start, window)
+            report.case("ScansOfChosenFolders", check_scans, window, display, args.screenshots)
+            report.case("PauseResumeStopWithinASecond", check_pause_and_stop, window)
+            report.case("WholeVolume", check_whole_volume, window)
+            report.case("ExitEndsTheProgram", check_exit, window, program)
+        finally:
+            report.write()
     finally:
         if program.poll() is None:
             program.kill()
@@ -394,6 +402,7 @@ def outside(args):
     if not os.access(args.program, os.X_OK):
         raise Failure("no program at %s" % args.program)
     os.makedirs(args.work, exist_ok=True)
+    discard_earlier_report()
     image, mnt = os.path.join(args.work, "demo.img"), os.path.join(args.work, "mnt")
     tool = [sys.executable, args.demo_volume]
     subprocess.run(tool + ["unmount", mnt], check=True)  # left behind by a run that was killed

@@ -104,3 +104,51 @@ def pixel(display, x, y):
         raise Failure("could not read the pixel at %d,%d: %r" % (x, y, text))
     parts = match.groups()
     return tuple(int(p) for p in parts)
+
+
+def discard_earlier_report():
+    """A report left by an earlier run must not stand for this one, which may fail before it
+    writes its own."""
+    target = os.environ.get("GTEST_OUTPUT", "")
+    if target.startswith("xml:") and os.path.exists(target[len("xml:"):]):
+        os.remove(target[len("xml:"):])
+
+
+class Report:
+    """The cases that ran, as a GoogleTest XML report at GTEST_OUTPUT ("xml:PATH"), which is where
+    tools/test counts every test program's cases. A case that fails ends the run: the cases after
+    it are not reported."""
+
+    def __init__(self, suite):
+        self.suite = suite
+        self.cases = []
+
+    def case(self, name, check, *args):
+        started = time.monotonic()
+        try:
+            result = check(*args)
+        except Failure as failure:
+            self.cases.append((name, time.monotonic() - started, str(failure)))
+            raise
+        self.cases.append((name, time.monotonic() - started, None))
+        return result
+
+    def write(self):
+        target = os.environ.get("GTEST_OUTPUT", "")
+        if not target.startswith("xml:"):
+            return
+        from xml.etree import ElementTree as ET
+        failures = sum(1 for _, _, failure in self.cases if failure is not None)
+        counts = {"tests": str(len(self.cases)), "failures": str(failures), "disabled": "0",
+                  "errors": "0"}
+        root = ET.Element("testsuites", dict(counts, name="AllTests"))
+        suite = ET.SubElement(root, "testsuite", dict(counts, name=self.suite))
+        for name, took, failure in self.cases:
+            case = ET.SubElement(suite, "testcase", {"name": name, "classname": self.suite,
+                                                     "status": "run", "result": "completed",
+                                                     "time": "%.3f" % took})
+            if failure is not None:
+                ET.SubElement(case, "failure", {"message": failure}).text = failure
+        path = target[len("xml:"):]
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        ET.ElementTree(root).write(path, encoding="utf-8", xml_declaration=True)
