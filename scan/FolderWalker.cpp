@@ -56,13 +56,20 @@ class Walk {
     host_.ProcessMessages();
     if (StopRequested) return;
 
+    host_.EnteringFolder(folder);
     const std::wstring prefix = WithBackslash(folder);
     // The platform matches the mask itself, against folders as well as files: a subfolder whose
     // name does not match is neither listed nor entered. Every kind of entry is returned.
     const std::wstring pattern = prefix + mask_;
     WIN32_FIND_DATAW entry{};
     const HANDLE search = FindFirstFileW(pattern.c_str(), &entry);
-    if (search == INVALID_HANDLE_VALUE) return;
+    if (search == INVALID_HANDLE_VALUE) {
+      // No name matching the mask is an empty folder, not a fault.
+      if (const DWORD error = GetLastError(); error != ERROR_FILE_NOT_FOUND) {
+        host_.ReadFailed(folder, error);
+      }
+      return;
+    }
     const SearchCloser closer(search);
     do {
       while (PauseRequested) {
@@ -88,11 +95,20 @@ class Walk {
         host_.ProcessMessages();
       }
     } while (FindNextFileW(search, &entry));
+    if (const DWORD error = GetLastError(); error != ERROR_NO_MORE_FILES) {
+      host_.ReadFailed(folder, error);
+    }
   }
 
   void ListStreams(const std::wstring& path) {
     TFindStreamData data;
-    if (!StreamsFindFirst(path, TStreamIds{siAlternate}, data)) return;
+    if (!StreamsFindFirst(path, TStreamIds{siAlternate}, data)) {
+      // The enumerator answers an object without streams as a search that found nothing.
+      if (const DWORD error = GetLastError(); error != ERROR_FILE_NOT_FOUND) {
+        host_.ReadFailed(path, error);
+      }
+      return;
+    }
     const EnumerationCloser closer(data);
     do {
       host_.ProcessMessages();
@@ -113,6 +129,9 @@ class Walk {
       ++StreamsFound;
       host_.SetStreamsFoundText(L"Streams Found: " + std::to_wstring(StreamsFound));
     } while (StreamsFindNext(data));
+    if (const DWORD error = GetLastError(); error != ERROR_NO_MORE_FILES) {
+      host_.ReadFailed(path, error);
+    }
   }
 
   ScanHost& host_;

@@ -1,0 +1,18 @@
+#include "cli/ConsoleHost.h"
+
+#include "scan/FolderWalker.h"
+#include "scan/ScanFlags.h"
+
+namespace tessaline::cli {
+
+void ConsoleHost::ProcessMessages() { progress_.Update(EntriesVisited, StreamsFound, folder_); }
+
+void RunScan(ConsoleHost& host, const std::wstring& folder, const std::wstring& mask) {
+  StopRequested = false;
+  PauseRequested = false;
+  StreamsFound = 0;
+  EntriesVisited = 0;
+  ScanFolder(host, folder, mask);
+}
+
+}  // namespace tessaline::cli
