@@ -26,10 +26,10 @@ std::vector<std::wstring> FullPaths(const std::vector<std::string>& arguments) {
   return paths;
 }
 
-// The subcommand the parse reached, whose help explains a usage error best.
-const CLI::App& HelpFor(const CLI::App& app) {
-  for (const CLI::App* sub : app.get_subcommands()) return *sub;
-  return app;
+// The help of the subcommand the parse reached, which explains a usage error best.
+std::string HelpFor(const CLI::App& app) {
+  for (const CLI::App* sub : app.get_subcommands()) return sub->help(app.get_name());
+  return app.help();
 }
 
 }  // namespace
@@ -118,7 +118,7 @@ int main(int argc, char** argv) {
     // --help and --version end the parse with success.
     if (error.get_exit_code() == 0) return app.exit(error);
     std::fflush(stdout);
-    std::cerr << "tessaline-cli: " << error.what() << "\n\n" << HelpFor(app).help();
+    std::cerr << "tessaline-cli: " << error.what() << "\n\n" << HelpFor(app);
     return kBadUsage;
   }
 
