@@ -12,7 +12,9 @@ void RunScan(ConsoleHost& host, const std::wstring& folder, const std::wstring& 
   PauseRequested = false;
   StreamsFound = 0;
   EntriesVisited = 0;
-  ScanFolder(host, folder, mask);
+  // Names and sizes are all the rows need: the platform's stream search gives them in fewer
+  // trips than backup records, and the rows come out the same.
+  ScanFolder(host, folder, mask, NewFindStreamCursor);
 }
 
 }  // namespace tessaline::cli
