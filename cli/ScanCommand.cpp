@@ -31,7 +31,9 @@ ReportHeader CompletedScanHeader(std::chrono::steady_clock::duration took) {
 std::optional<std::wstring> FolderRefusal(const std::wstring& folder) {
   if (!DirectoryExists(folder)) return L"The folder does not exist.";
   // As in the window, the first character is the drive letter whatever the text is.
-  if (!IsNtfsDrive(std::wstring_view(folder).substr(0, 1))) return L"The drive selected is not NTFS.";
+  if (!IsNtfsDrive(std::wstring_view(folder).substr(0, 1))) {
+    return L"The drive selected is not NTFS.";
+  }
   return std::nullopt;
 }
 

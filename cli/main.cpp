@@ -79,7 +79,8 @@ int main(int argc, char** argv) {
   unblockCommand->add_flag("--recurse", unblock.recurse, "Walk subfolders too");
   unblockCommand->add_option("--mask", unblockMask, "File mask inside folders")
       ->capture_default_str();
-  unblockCommand->add_flag("--dry-run", unblock.dryRun, "Print what would be removed, remove nothing");
+  unblockCommand->add_flag("--dry-run", unblock.dryRun,
+                           "Print what would be removed, remove nothing");
 
   std::vector<std::string> deletePaths;
   bool deleteDryRun = false;
@@ -94,8 +95,8 @@ int main(int argc, char** argv) {
       "extract", "Copy a stream's bytes into a file (by default \"<file> - <stream>\" in the "
                  "current folder) or to standard output; a failed copy leaves no file.");
   extractCommand->add_option("STREAMPATH", extractPath, "The stream, as host:name")->required();
-  CLI::Option* outputOption =
-      extractCommand->add_option("-o,--output", extractOutput, "Output file, - for standard output");
+  CLI::Option* outputOption = extractCommand->add_option(
+      "-o,--output", extractOutput, "Output file, - for standard output");
 
   std::string addPath;
   std::string addSource;

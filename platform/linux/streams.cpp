@@ -91,7 +91,8 @@ bool NextStream(StreamSearchObject& search, WIN32_FIND_STREAM_DATA& data, DWORD&
 
 using namespace tessaline::platform;
 
-// FindFirstStreamW — https://learn.microsoft.com/windows/win32/api/fileapi/nf-fileapi-findfirststreamw
+// FindFirstStreamW
+// https://learn.microsoft.com/windows/win32/api/fileapi/nf-fileapi-findfirststreamw
 //
 // Emulates: the streams of a file or folder, one WIN32_FIND_STREAM_DATA each: for a file its
 // unnamed data first ("::$DATA", the file's size), then every named stream (":name:$DATA" and its
@@ -140,7 +141,8 @@ extern "C" HANDLE FindFirstStreamW(LPCWSTR lpFileName, STREAM_INFO_LEVELS InfoLe
   return RegisterHandle(std::move(search));
 }
 
-// FindNextStreamW — https://learn.microsoft.com/windows/win32/api/fileapi/nf-fileapi-findnextstreamw
+// FindNextStreamW
+// https://learn.microsoft.com/windows/win32/api/fileapi/nf-fileapi-findnextstreamw
 // The next record of a search that FindFirstStreamW started.
 // Errors: ERROR_HANDLE_EOF at the end (the handle stays open until FindClose); ERROR_INVALID_HANDLE
 // for anything that is not a stream search; ERROR_INVALID_PARAMETER for a NULL record; the errno

@@ -58,7 +58,8 @@ TEST(CliUnblock, RemovesOnlyZoneRecordsAndKeepsAttributes) {
   EXPECT_EQ(FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN,
             attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM));
 
-  const CliRun file = RunCli({"unblock", Path(volume, L"u\\deep\\d.txt"), Path(volume, L"u\\no.txt")});
+  const CliRun file =
+      RunCli({"unblock", Path(volume, L"u\\deep\\d.txt"), Path(volume, L"u\\no.txt")});
   EXPECT_EQ(1, file.status);
   EXPECT_EQ("N:\\u\\deep\\d.txt:Zone.Identifier\nRemoved 1 zone record\n", file.out);
   EXPECT_EQ("tessaline-cli: N:\\u\\no.txt: error 2: The system cannot find the file specified.\n",
@@ -129,7 +130,8 @@ TEST(CliExtract, AFullVolumeKeepsNoPartialCopy) {
   ASSERT_EQ(0, ftruncate(fd, filled > (2 << 20) ? filled - (2 << 20) : 0));
   close(fd);
 
-  const CliRun run = RunCli({"extract", Path(volume, L"h.txt:big"), "-o", Path(volume, L"out.bin")});
+  const CliRun run =
+      RunCli({"extract", Path(volume, L"h.txt:big"), "-o", Path(volume, L"out.bin")});
   EXPECT_EQ(1, run.status);
   EXPECT_NE(std::string::npos, run.err.find("N:\\out.bin: error 112: There is not enough space"))
       << run.err;
