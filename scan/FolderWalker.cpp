@@ -45,10 +45,10 @@ class Walk {
 
  private:
   void Folder(const std::wstring& folder) {
+    host_.EnteringFolder(folder);
     host_.ProcessMessages();
     if (StopRequested) return;
 
-    host_.EnteringFolder(folder);
     const std::wstring prefix = WithBackslash(folder);
     // The platform matches the mask itself, against folders as well as files: a subfolder whose
     // name does not match is neither listed nor entered. Every kind of entry is returned.
