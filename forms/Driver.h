@@ -99,6 +99,8 @@ class Driver {
   virtual NativeProgress Progress(const ProgressBar& bar) = 0;
   virtual std::vector<NativeMenuItem> MenuItems(const Menu& menu) = 0;
   virtual std::vector<NativeMenuItem> SubmenuItems(const MenuItem& item) = 0;
+  // The widths of the square images the form's window icon holds, smallest first.
+  virtual std::vector<int> IconSizes(const Form& form) = 0;
   // The control with the keyboard focus, if it is one of ours.
   virtual Control* Focused() = 0;
 

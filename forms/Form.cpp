@@ -97,6 +97,7 @@ Rect Form::FrameBounds() const {
 }
 
 void Form::MoveFrame(Point topLeft) {
+  centred_ = false;
   designedFrame_ = topLeft;
   if (Peer() != nullptr) PeerAs<FormPeer>()->MoveFrame(topLeft);
 }
@@ -130,11 +131,13 @@ void Form::PlaceForShowing() {
       return;
     case FormPosition::DesktopCenter:
       MoveFrame(desktopCentre);
+      centred_ = true;
       return;
     case FormPosition::OwnerFormCenter: {
       const Form* owner = ownerForm_ != nullptr ? ownerForm_ : App().MainForm();
       if (owner == nullptr || owner == this) {
         MoveFrame(desktopCentre);
+        centred_ = true;
         return;
       }
       // Centred on the owner's outer frame, integer division; a result left of or above the
@@ -144,9 +147,16 @@ void Form::PlaceForShowing() {
       p.x = std::max(p.x, desktop.left);
       p.y = std::max(p.y, desktop.top);
       MoveFrame(p);
+      centred_ = true;
       return;
     }
   }
+}
+
+// Only where the form still stands as its placement put it: once the program has moved it, the
+// frame it was given stays.
+void Form::NativeFramed() {
+  if (IsShowing() && centred_) PlaceForShowing();
 }
 
 void Form::Show() {

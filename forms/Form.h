@@ -136,6 +136,10 @@ class Form : public Container {
   void NativeCloseRequested() { Close(); }
   void NativeResized(Size client);
   void NativeDropped(const std::vector<std::wstring>& names);
+  // The platform framed the window once it was on screen, and its outer size turned out other
+  // than its placement assumed: a form centred at this showing, and not moved since, is
+  // centred again.
+  void NativeFramed();
 
   // Backends: where the frame goes when the form is realised (Designed placement).
   Point DesignedFrame() const { return designedFrame_; }
@@ -165,6 +169,7 @@ class Form : public Container {
   FormPosition position_ = FormPosition::Designed;
   Form* ownerForm_ = nullptr;
   Point designedFrame_{0, 0};
+  bool centred_ = false;  // where centring put it at this showing, not moved since
   bool doubleBuffered_ = false;
   std::span<const unsigned char> icon_;
   bool acceptFiles_ = false;

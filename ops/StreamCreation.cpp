@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "ops/FileHandle.h"
+#include "ops/StreamExtraction.h"
 #include "platform/win32.h"
 #include "streams/StreamNames.h"
 
@@ -23,6 +24,34 @@ bool ReadWhole(const std::wstring& path, std::vector<char>& content) {
   const auto wanted = static_cast<DWORD>(size);
   DWORD read = 0;
   return ReadFile(source.Get(), content.data(), wanted, &read, nullptr) && read == wanted;
+}
+
+// Where CreateStreamFromReader gathers the source before the named stream is touched.
+constexpr wchar_t kPartialStream[] = L"Tessaline.partial";
+
+// Reads everything `read` delivers into the open `target`.
+bool Spool(const ByteReader& read, HANDLE target, CopyFault& fault) {
+  std::vector<BYTE> buffer;
+  try {
+    buffer.resize(kCopyPiece);
+  } catch (const std::bad_alloc&) {
+    fault = CopyFault::Source;
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return false;
+  }
+  const ByteWriter write = FileWriter(target);
+  for (;;) {
+    DWORD delivered = 0;
+    if (!read(buffer.data(), kCopyPiece, delivered)) {
+      fault = CopyFault::Source;
+      return false;
+    }
+    if (delivered == 0) return true;
+    if (!write(buffer.data(), delivered)) {
+      fault = CopyFault::Target;
+      return false;
+    }
+  }
 }
 
 }  // namespace
@@ -53,6 +82,36 @@ bool CreateStreamFromFile(const std::wstring& host, const std::wstring& fileToJo
   const auto size = static_cast<DWORD>(content.size());
   DWORD written = 0;
   return WriteFile(stream.Get(), content.data(), size, &written, nullptr) && written == size;
+}
+
+}  // namespace tessaline
+
+namespace tessaline {
+
+bool CreateStreamFromReader(const std::wstring& host, const std::wstring& streamName,
+                            const ByteReader& read, CopyFault& fault) {
+  fault = CopyFault::Target;
+  if (!IsUsableStreamName(streamName) || streamName == kPartialStream) {
+    SetLastError(ERROR_INVALID_NAME);
+    return false;
+  }
+  const std::wstring partial = StreamPath(host, kPartialStream);
+  FileHandle spool(CreateFileW(partial.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0,
+                               nullptr));
+  if (!spool.Valid()) return false;
+  bool done = Spool(read, spool.Get(), fault);
+  spool.Close();
+  if (done) {
+    done = CopyStreamToFile(partial, StreamPath(host, streamName));
+    // Reading back our own partial stream is the host's volume failing, not the caller's source.
+    fault = done ? CopyFault::None : CopyFault::Target;
+  }
+  // The partial stream is ours alone: whatever happened, it goes, and the error that decided the
+  // outcome stays the one to tell.
+  const DWORD error = GetLastError();
+  DeleteFileW(partial.c_str());
+  SetLastError(error);
+  return done;
 }
 
 }  // namespace tessaline

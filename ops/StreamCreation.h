@@ -4,6 +4,9 @@
 #include <string>
 #include <string_view>
 
+#include "ops/StreamCopy.h"
+#include "streams/TextLoader.h"
+
 namespace tessaline {
 
 // A name that addresses a stream of the host and nothing else: without "\" or "/", which would
@@ -18,5 +21,14 @@ bool IsUsableStreamName(std::wstring_view streamName);
 // whole content was written.
 bool CreateStreamFromFile(const std::wstring& host, const std::wstring& fileToJoin,
                           const std::wstring& streamName);
+
+// Copies everything `read` delivers, until it delivers nothing, into host:streamName, in pieces
+// and without a size limit (standard input, a file of any size). The bytes go first to a
+// temporary stream of the same host, so a source that fails part-way leaves an existing stream
+// as it was; only then is the named stream replaced, and a failure there leaves no partial
+// stream. The temporary stream is removed on every path. False on any failure, with `fault` and
+// the last error saying which end failed and why.
+bool CreateStreamFromReader(const std::wstring& host, const std::wstring& streamName,
+                            const ByteReader& read, CopyFault& fault);
 
 }  // namespace tessaline

@@ -1,10 +1,7 @@
 #include "ops/StreamExtraction.h"
 
-#include <algorithm>
-#include <new>
-#include <vector>
-
 #include "ops/FileHandle.h"
+#include "ops/StreamCopy.h"
 #include "ops/StreamRemoval.h"
 #include "platform/uFuncUtils.h"
 #include "platform/win32.h"
@@ -12,10 +9,6 @@
 
 namespace tessaline {
 namespace {
-
-// Large enough that a copy is a few calls per megabyte, small enough that a stream of any size
-// costs only this much memory.
-constexpr DWORD kCopyPiece = 1 << 20;
 
 // https://learn.microsoft.com/windows/win32/fileio/naming-a-file#naming-conventions
 bool ForbiddenInFileName(wchar_t c) {
@@ -26,21 +19,10 @@ void AppendSafe(std::wstring& out, std::wstring_view text) {
   for (wchar_t c : text) out.push_back(ForbiddenInFileName(c) ? L'_' : c);
 }
 
-bool CopyPieces(HANDLE source, HANDLE target, ULONGLONG size) {
-  std::vector<char> buffer(static_cast<std::size_t>(std::min<ULONGLONG>(size, kCopyPiece)));
-  // The source is open without write sharing, so nobody can change its size meanwhile: a read
-  // that comes back short is a fault, not the end of a stream that shrank.
-  for (ULONGLONG done = 0; done < size;) {
-    const auto piece = static_cast<DWORD>(std::min<ULONGLONG>(size - done, kCopyPiece));
-    DWORD read = 0;
-    if (!ReadFile(source, buffer.data(), piece, &read, nullptr) || read != piece) return false;
-    DWORD written = 0;
-    if (!WriteFile(target, buffer.data(), piece, &written, nullptr) || written != piece) {
-      return false;
-    }
-    done += piece;
-  }
-  return true;
+// Readers may share; a writer may not, so the size read first stays the size copied.
+HANDLE OpenCopySource(const std::wstring& source) {
+  return CreateFileW(source.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0,
+                     nullptr);
 }
 
 }  // namespace
@@ -56,26 +38,37 @@ std::wstring ExtractOutputName(std::wstring_view hostPath, std::wstring_view str
   return name;
 }
 
-bool CopyStreamToFile(const std::wstring& source, const std::wstring& target) {
-  FileHandle in(CreateFileW(source.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                            0, nullptr));
-  if (!in.Valid()) return false;
-  ULONGLONG size = 0;
-  if (!QueryFileSize(in.Get(), size)) return false;
-
-  FileHandle out(CreateFileW(target.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
-                             CREATE_ALWAYS, 0, nullptr));
-  if (!out.Valid()) return false;
+bool CopyStreamToFile(const std::wstring& source, const std::wstring& target, CopyFault* fault) {
+  CopyFault where = CopyFault::Source;
   bool copied = false;
-  try {
-    copied = CopyPieces(in.Get(), out.Get(), size);
-  } catch (const std::bad_alloc&) {
-    copied = false;
+  FileHandle in(OpenCopySource(source));
+  ULONGLONG size = 0;
+  if (in.Valid() && QueryFileSize(in.Get(), size)) {
+    FileHandle out(CreateFileW(target.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                               CREATE_ALWAYS, 0, nullptr));
+    if (!out.Valid()) {
+      where = CopyFault::Target;
+    } else {
+      copied = CopyPieces(in.Get(), size, FileWriter(out.Get()), where);
+      out.Close();
+      if (!copied) {
+        // A damaged copy must not pass for the stream; the copy's own error is the one to tell.
+        const DWORD error = GetLastError();
+        DeleteFileW(target.c_str());
+        SetLastError(error);
+      }
+    }
   }
-  out.Close();
-  // A damaged copy must not pass for the stream.
-  if (!copied) DeleteFileW(target.c_str());
+  if (fault != nullptr) *fault = copied ? CopyFault::None : where;
   return copied;
+}
+
+bool CopyStreamToWriter(const std::wstring& source, const ByteWriter& write, CopyFault& fault) {
+  fault = CopyFault::Source;
+  FileHandle in(OpenCopySource(source));
+  ULONGLONG size = 0;
+  if (!in.Valid() || !QueryFileSize(in.Get(), size)) return false;
+  return CopyPieces(in.Get(), size, write, fault);
 }
 
 std::optional<std::wstring> ExtractStream(std::wstring_view hostPath, std::wstring_view streamName,

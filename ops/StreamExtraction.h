@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "ops/StreamCopy.h"
+
 namespace tessaline {
 
 // The output file's name for a stream: the host's file-name part (after its last "\" or ":"),
@@ -14,8 +16,14 @@ std::wstring ExtractOutputName(std::wstring_view hostPath, std::wstring_view str
 
 // Copies every byte of `source` (a file or stream) into `target`, created anew or emptied, in
 // pieces and with 64-bit sizes. Every read and write must move what it was asked to; on any
-// failure the partial target is removed and the answer is false.
-bool CopyStreamToFile(const std::wstring& source, const std::wstring& target);
+// failure the partial target is removed and the answer is false, the last error is the failed
+// call's and `fault`, when given, says whether the source or the target failed. The target is
+// not touched when the source cannot be opened.
+bool CopyStreamToFile(const std::wstring& source, const std::wstring& target,
+                      CopyFault* fault = nullptr);
+
+// Copies every byte of `source` through `write` (standard output, for one), in pieces.
+bool CopyStreamToWriter(const std::wstring& source, const ByteWriter& write, CopyFault& fault);
 
 // Extract Stream without the window: makes sure `extractsFolder` exists (creating it with its
 // parents), then copies host:stream into it under ExtractOutputName. The output file's path on

@@ -15,9 +15,10 @@ constexpr DWORD kSettableAttributes = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_H
                                       FILE_ATTRIBUTE_TEMPORARY | FILE_ATTRIBUTE_OFFLINE |
                                       FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
 
-// The host part of a stream path ("C:\a.txt:s" → "C:\a.txt"), or empty for a plain path. The
-// first colon after the drive's (and after a "\\?\" prefix) starts the stream name.
-std::wstring_view StreamHost(std::wstring_view path) {
+}  // namespace
+
+// The first colon after the drive's (and after a "\\?\" prefix) starts the stream name.
+std::wstring_view StreamPathHost(std::wstring_view path) {
   std::size_t from = 0;
   if (path.starts_with(L"\\\\?\\")) from = 4;
   if (path.size() > from + 1 && path[from + 1] == L':') from += 2;
@@ -25,12 +26,10 @@ std::wstring_view StreamHost(std::wstring_view path) {
   return colon == std::wstring_view::npos ? std::wstring_view{} : path.substr(0, colon);
 }
 
-}  // namespace
-
 bool ForceDeleteFile(const std::wstring& path) {
   // Attributes belong to the file, not to one of its streams: clearing them for a stream path
   // clears the host's, which must not stay stripped because one stream went.
-  const std::wstring_view streamHost = StreamHost(path);
+  const std::wstring_view streamHost = StreamPathHost(path);
   const std::wstring host = streamHost.empty() ? path : std::wstring(streamHost);
   const DWORD original = GetFileAttributesW(host.c_str());
 

@@ -2,8 +2,13 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace tessaline {
+
+// The host part of a stream path ("C:\a.txt:s" → "C:\a.txt"), or empty for a path that names no
+// stream.
+std::wstring_view StreamPathHost(std::wstring_view path);
 
 // Removes the file or the named stream ("host:stream") that `path` names, clearing the
 // attributes first so that a read-only host does not block it. The host's attributes come back

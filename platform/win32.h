@@ -310,6 +310,15 @@ struct BY_HANDLE_FILE_INFORMATION {
 };
 using LPBY_HANDLE_FILE_INFORMATION = BY_HANDLE_FILE_INFORMATION*;
 
+// The stream search (FindFirstStreamW): one record per stream, the unnamed data "::$DATA" of a
+// file first.
+enum STREAM_INFO_LEVELS { FindStreamInfoStandard, FindStreamInfoMaxInfoLevel };
+struct WIN32_FIND_STREAM_DATA {
+  LARGE_INTEGER StreamSize;
+  WCHAR cStreamName[MAX_PATH + 36];
+};
+using PWIN32_FIND_STREAM_DATA = WIN32_FIND_STREAM_DATA*;
+
 // ---------------------------------------------------------------------------------------------
 // Privileges (ntdll's numbering: SE_BACKUP_PRIVILEGE is 17).
 // ---------------------------------------------------------------------------------------------
@@ -420,6 +429,10 @@ BOOL MoveFileExW(LPCWSTR lpExistingFileName, LPCWSTR lpNewFileName, DWORD dwFlag
 HANDLE FindFirstFileW(LPCWSTR lpFileName, LPWIN32_FIND_DATAW lpFindFileData);
 BOOL FindNextFileW(HANDLE hFindFile, LPWIN32_FIND_DATAW lpFindFileData);
 BOOL FindClose(HANDLE hFindFile);
+// stream search (streams.cpp); FindClose ends it
+HANDLE FindFirstStreamW(LPCWSTR lpFileName, STREAM_INFO_LEVELS InfoLevel, LPVOID lpFindStreamData,
+                        DWORD dwFlags);
+BOOL FindNextStreamW(HANDLE hFindStream, LPVOID lpFindStreamData);
 
 // volumes and comparison (volume.cpp)
 BOOL GetVolumeInformationW(LPCWSTR lpRootPathName, LPWSTR lpVolumeNameBuffer,

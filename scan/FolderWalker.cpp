@@ -1,10 +1,12 @@
 #include "scan/FolderWalker.h"
 
+#include <memory>
+
 #include "platform/uFuncUtils.h"
 #include "scan/EnteredFolders.h"
 #include "scan/ScanFlags.h"
+#include "scan/StreamCursor.h"
 #include "streams/ImageProbe.h"
-#include "streams/StreamEnumerator.h"
 #include "streams/StreamNames.h"
 #include "streams/VolumeProbes.h"
 #include "streams/ZoneProbe.h"
@@ -16,8 +18,8 @@ std::wstring WithBackslash(const std::wstring& folder) {
   return folder.ends_with(L'\\') ? folder : folder + L'\\';
 }
 
-// Both close on every way out, so an exception thrown by the host (a handler run inside a pump)
-// leaves no search or backup context behind as it travels to the caller.
+// Closes on every way out, so an exception thrown by the host (a handler run inside a pump)
+// leaves no search behind as it travels to the caller.
 class SearchCloser {
  public:
   explicit SearchCloser(HANDLE search) : search_(search) {}
@@ -29,20 +31,10 @@ class SearchCloser {
   HANDLE search_;
 };
 
-class EnumerationCloser {
- public:
-  explicit EnumerationCloser(TFindStreamData& data) : data_(data) {}
-  ~EnumerationCloser() { StreamsFindClose(data_); }
-  EnumerationCloser(const EnumerationCloser&) = delete;
-  EnumerationCloser& operator=(const EnumerationCloser&) = delete;
-
- private:
-  TFindStreamData& data_;
-};
-
 class Walk {
  public:
-  Walk(ScanHost& host, const std::wstring& mask) : host_(host), mask_(mask) {}
+  Walk(ScanHost& host, const std::wstring& mask, StreamCursorFactory newCursor)
+      : host_(host), mask_(mask), newCursor_(newCursor) {}
 
   void Top(const std::wstring& folder) {
     // The top folder counts as entered, so a link inside the tree that leads back to it is not
@@ -53,6 +45,7 @@ class Walk {
 
  private:
   void Folder(const std::wstring& folder) {
+    host_.EnteringFolder(folder);
     host_.ProcessMessages();
     if (StopRequested) return;
 
@@ -62,7 +55,13 @@ class Walk {
     const std::wstring pattern = prefix + mask_;
     WIN32_FIND_DATAW entry{};
     const HANDLE search = FindFirstFileW(pattern.c_str(), &entry);
-    if (search == INVALID_HANDLE_VALUE) return;
+    if (search == INVALID_HANDLE_VALUE) {
+      // No name matching the mask is an empty folder, not a fault.
+      if (const DWORD error = GetLastError(); error != ERROR_FILE_NOT_FOUND) {
+        host_.ReadFailed(folder, error);
+      }
+      return;
+    }
     const SearchCloser closer(search);
     do {
       while (PauseRequested) {
@@ -78,52 +77,66 @@ class Walk {
 
       const std::wstring path = prefix + entry.cFileName;
       if ((entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
-        ListStreams(path);
+        ListStreams(path, false);
       } else if (entry.cFileName[0] != L'.') {
         // ".", ".." and folders such as .git are passed over whole. A mount point leads to
         // another volume or elsewhere on this one: neither listed nor entered.
         const bool mountPoint = IsMountPointDir(entry);
-        if (!mountPoint) ListStreams(path);
+        if (!mountPoint) ListStreams(path, true);
         if (host_.RecurseChecked() && !mountPoint && entered_.Enter(path)) Folder(path);
         host_.ProcessMessages();
       }
     } while (FindNextFileW(search, &entry));
+    if (const DWORD error = GetLastError(); error != ERROR_NO_MORE_FILES) {
+      host_.ReadFailed(folder, error);
+    }
   }
 
-  void ListStreams(const std::wstring& path) {
-    TFindStreamData data;
-    if (!StreamsFindFirst(path, TStreamIds{siAlternate}, data)) return;
-    const EnumerationCloser closer(data);
+  void ListStreams(const std::wstring& path, bool directory) {
+    // Its own cursor per entry, closed on every way out, an exception from the host included.
+    const std::unique_ptr<StreamCursor> streams = newCursor_();
+    if (!streams->First(path, directory)) {
+      // An object without streams reads like a search that found nothing.
+      if (const DWORD error = GetLastError(); error != ERROR_FILE_NOT_FOUND) {
+        host_.ReadFailed(path, error);
+      }
+      return;
+    }
     do {
       host_.ProcessMessages();
-      const std::wstring name = ExtractStreamName(data.Name);
-      const std::wstring streamPath = QualifiedStreamPath(path, data.Name);
+      const std::wstring name = ExtractStreamName(streams->Name());
+      const std::wstring streamPath = QualifiedStreamPath(path, streams->Name());
       if (host_.IgnoreZoneIdentifierChecked() && IsZoneTransferStream(name, streamPath)) continue;
 
       StreamRow row;
       row.Caption = path;
       row.SubItems[StreamRow::kStreamName] = name;
-      row.SubItems[StreamRow::kStreamType] = ExtractStreamType(data.Name);
+      row.SubItems[StreamRow::kStreamType] = ExtractStreamType(streams->Name());
       row.SubItems[StreamRow::kContentType] =
           IsExecutableImage(streamPath) ? L"Executable" : L"Unknown";
       // Decided by the host path now, links followed, not by the entry's directory bit.
       row.SubItems[StreamRow::kBaseType] = FileExists(path) ? L"File" : L"Folder";
-      row.SubItems[StreamRow::kSize] = std::to_wstring(data.Size);
+      row.SubItems[StreamRow::kSize] = std::to_wstring(streams->Size());
       host_.AppendRow(row);
       ++StreamsFound;
       host_.SetStreamsFoundText(L"Streams Found: " + std::to_wstring(StreamsFound));
-    } while (StreamsFindNext(data));
+    } while (streams->Next());
+    if (const DWORD error = GetLastError(); error != ERROR_NO_MORE_FILES) {
+      host_.ReadFailed(path, error);
+    }
   }
 
   ScanHost& host_;
   const std::wstring& mask_;
+  StreamCursorFactory newCursor_;
   EnteredFolders entered_;
 };
 
 }  // namespace
 
-void ScanFolder(ScanHost& host, const std::wstring& folder, const std::wstring& mask) {
-  Walk(host, mask).Top(folder);
+void ScanFolder(ScanHost& host, const std::wstring& folder, const std::wstring& mask,
+                StreamCursorFactory newCursor) {
+  Walk(host, mask, newCursor).Top(folder);
 }
 
 }  // namespace tessaline

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "scan/ScanHost.h"
+#include "scan/StreamCursor.h"
 
 namespace tessaline {
 
@@ -13,8 +14,10 @@ namespace tessaline {
 // contents. The folder's own streams are not listed. Folders whose names begin with "." and
 // mount points are passed over; each folder is entered at most once per call, however many links
 // lead to it. Between entries and between streams the walk hands control to `host`'s message
-// pump and then obeys StopRequested and PauseRequested. Reports nothing: what cannot be read
-// simply adds no rows.
-void ScanFolder(ScanHost& host, const std::wstring& folder, const std::wstring& mask);
+// pump and then obeys StopRequested and PauseRequested. What cannot be read adds no rows; the
+// host hears of it through ReadFailed. Streams are read through cursors that `newCursor` makes,
+// backup records unless another is given.
+void ScanFolder(ScanHost& host, const std::wstring& folder, const std::wstring& mask,
+                StreamCursorFactory newCursor = NewBackupStreamCursor);
 
 }  // namespace tessaline

@@ -25,6 +25,13 @@ class ScanHost {
   // The walk's pacing sleep. Only tests replace it, to see where the walk sleeps without
   // timing anything.
   virtual void Sleep(DWORD milliseconds) { ::Sleep(milliseconds); }
+
+  // What a host that accounts for the walk overrides; the window keeps both silent.
+  // A folder the walk is about to search, the top folder included.
+  virtual void EnteringFolder(const std::wstring& /*folder*/) {}
+  // A folder that could not be searched or an entry whose streams could not be read, with the
+  // platform's error code. "Nothing matches the mask" and "no streams" are not failures.
+  virtual void ReadFailed(const std::wstring& /*path*/, DWORD /*error*/) {}
 };
 
 }  // namespace tessaline

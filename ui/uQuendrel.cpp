@@ -1,7 +1,5 @@
 #include "ui/uQuendrel.h"
 
-#include <cstdlib>
-
 #include "platform/uFuncUtils.h"
 #include "platform/win32.h"
 #include "scan/FolderWalker.h"
@@ -33,19 +31,7 @@ constexpr DWORD kMsgFilterAdd = 1;
 
 const wchar_t* const kElapsedZero = L"Elapsed Time: 00 hrs 00 mins 00 secs";
 
-std::wstring TwoDigits(std::int64_t value) {
-  return std::wstring(value < 10 ? L"0" : L"") + std::to_wstring(value);
-}
-
 }  // namespace
-
-std::wstring FormatElapsedTime(std::int32_t seconds) {
-  // A count of seconds read as a time of day: whole days drop out and the hours start again at
-  // 00. A negative count shows its distance from midnight, as a negative time of day does.
-  const std::int64_t ofDay = std::llabs(static_cast<std::int64_t>(seconds)) % 86400;
-  return TwoDigits(ofDay / 3600) + L" hrs " + TwoDigits(ofDay / 60 % 60) + L" mins " +
-         TwoDigits(ofDay % 60) + L" secs";
-}
 
 TForm1::TForm1(Application& app) : Form(app, "Form1") {
   LoadLayout(LookupResource(embedded::kUiResources, "uQuendrel.layout")->Text(),

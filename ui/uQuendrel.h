@@ -23,6 +23,7 @@
 #include "forms/ProgressBar.h"
 #include "forms/StatusBar.h"
 #include "forms/Timer.h"
+#include "scan/ElapsedTime.h"
 #include "scan/ScanHost.h"
 
 namespace tessaline {
@@ -32,9 +33,6 @@ using namespace tessaline::forms;
 // The light red of rows whose stream is an executable image, in the Windows byte order (red in
 // the low byte): red 255, green 138, blue 138.
 constexpr Color kExecutableRowColor = 9079551;
-
-// Seconds as a time of day, "01 hrs 02 mins 05 secs"; whole days are dropped.
-std::wstring FormatElapsedTime(std::int32_t seconds);
 
 class TForm1 : public Form, public ScanHost {
  public:

@@ -226,6 +226,18 @@ std::vector<NativeMenuItem> HeadlessDriver::SubmenuItems(const MenuItem& item) {
   return Describe(item.Items());
 }
 
+// No platform picks images here: the model holds the whole .ico, whose directory lists them.
+std::vector<int> HeadlessDriver::IconSizes(const Form& form) {
+  const auto ico = form.Icon();
+  std::vector<int> sizes;
+  if (ico.size() < 6) return sizes;
+  const std::size_t count = ico[4] | (ico[5] << 8);
+  for (std::size_t entry = 6; entry + 16 <= ico.size() && sizes.size() < count; entry += 16)
+    sizes.push_back(ico[entry] == 0 ? 256 : ico[entry]);
+  std::sort(sizes.begin(), sizes.end());
+  return sizes;
+}
+
 Control* HeadlessDriver::Focused() {
   const auto& forms = backend_.App().Forms();
   for (auto it = forms.rbegin(); it != forms.rend(); ++it)

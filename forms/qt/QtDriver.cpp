@@ -10,6 +10,7 @@
 #include <QDropEvent>
 #include <QFileDialog>
 #include <QHeaderView>
+#include <QIcon>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -25,6 +26,7 @@
 #include <QTreeWidget>
 #include <QUrl>
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -373,6 +375,14 @@ std::vector<NativeMenuItem> QtDriver::SubmenuItems(const MenuItem& item) {
   QAction* action = QtActionOf(item);
   if (action == nullptr || action->menu() == nullptr) return {};
   return Describe(action->menu()->actions());
+}
+
+std::vector<int> QtDriver::IconSizes(const Form& form) {
+  std::vector<int> sizes;
+  for (const QSize& size : QtWindowOf(form)->windowIcon().availableSizes())
+    sizes.push_back(size.width());
+  std::sort(sizes.begin(), sizes.end());
+  return sizes;
 }
 
 Control* QtDriver::Focused() { return QtControlOf(QApplication::focusWidget()); }

@@ -6,6 +6,7 @@
 #include <shellapi.h>
 #include <shlobj.h>
 
+#include <algorithm>
 #include <functional>
 #include <thread>
 #include <vector>
@@ -462,6 +463,23 @@ std::vector<NativeMenuItem> Win32Driver::MenuItems(const Menu& menu) {
 
 std::vector<NativeMenuItem> Win32Driver::SubmenuItems(const MenuItem& item) {
   return Describe(SubmenuOf(item), item.Items());
+}
+
+// The small icon (title bar) and the big one (task switcher) the window holds.
+std::vector<int> Win32Driver::IconSizes(const Form& form) {
+  std::vector<int> sizes;
+  for (WPARAM which : {ICON_SMALL, ICON_BIG}) {
+    auto icon = reinterpret_cast<HICON>(SendMessageW(WindowOf(form), WM_GETICON, which, 0));
+    ICONINFO info{};
+    if (icon == nullptr || !GetIconInfo(icon, &info)) continue;
+    BITMAP bitmap{};
+    GetObjectW(info.hbmColor != nullptr ? info.hbmColor : info.hbmMask, sizeof(bitmap), &bitmap);
+    sizes.push_back(bitmap.bmWidth);
+    if (info.hbmColor != nullptr) DeleteObject(info.hbmColor);
+    if (info.hbmMask != nullptr) DeleteObject(info.hbmMask);
+  }
+  std::sort(sizes.begin(), sizes.end());
+  return sizes;
 }
 
 Control* Win32Driver::Focused() { return Win32ControlOf(GetFocus()); }

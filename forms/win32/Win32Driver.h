@@ -36,6 +36,7 @@ class Win32Driver : public Driver {
   NativeProgress Progress(const ProgressBar& bar) override;
   std::vector<NativeMenuItem> MenuItems(const Menu& menu) override;
   std::vector<NativeMenuItem> SubmenuItems(const MenuItem& item) override;
+  std::vector<int> IconSizes(const Form& form) override;
   Control* Focused() override;
 
   bool PopupShowing() override;

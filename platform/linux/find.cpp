@@ -25,7 +25,7 @@ namespace {
 // A search handle. The names that matched are taken when the search starts, in the order the
 // folder lists them (ntfs-3g lists an NTFS index in its collation order, as Windows does); each
 // entry's details are read when it is handed out, so they are current at that moment.
-struct SearchObject : KernelObject {
+struct SearchObject : SearchHandleObject {
   struct Entry {
     std::string name;         // on-disk name, UTF-8
     unsigned char type = 0;   // readdir's DT_* guess, for when nothing else answers
@@ -279,13 +279,14 @@ extern "C" BOOL FindNextFileW(HANDLE hFindFile, LPWIN32_FIND_DATAW lpFindFileDat
   return TRUE;
 }
 
-// FindClose: ends a search and releases its handle.
+// FindClose: ends a search (a directory search or, from streams.cpp, a stream search) and
+// releases its handle.
 // Refuses anything that is not an open search handle (NULL, INVALID_HANDLE_VALUE, a file handle,
 // a handle already closed) with ERROR_INVALID_HANDLE, as Windows does: a search handle is not a
 // kernel handle there. Known difference: search handles share the layer's handle table, so
 // CloseHandle releases one too, where Windows' CloseHandle would refuse it.
 extern "C" BOOL FindClose(HANDLE hFindFile) {
-  if (LookupHandleAs<SearchObject>(hFindFile) == nullptr) return Fail(ERROR_INVALID_HANDLE);
+  if (LookupHandleAs<SearchHandleObject>(hFindFile) == nullptr) return Fail(ERROR_INVALID_HANDLE);
   ReleaseHandle(hFindFile);
   return TRUE;
 }

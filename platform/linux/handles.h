@@ -15,6 +15,10 @@ struct KernelObject {
   virtual ~KernelObject() = default;
 };
 
+// What FindClose releases: a directory search or a stream search. On Windows neither is a
+// kernel handle, so FindClose refuses every other kind.
+struct SearchHandleObject : KernelObject {};
+
 // An open file, directory or named stream.
 struct FileObject : KernelObject {
   ~FileObject() override;  // closes fd

@@ -20,6 +20,21 @@ constexpr Color kLightRed = Rgb(255, 138, 138);
 
 std::wstring Repeat(wchar_t c, std::size_t count) { return std::wstring(count, c); }
 
+// A window manager frames, places and sizes a window some time after it is shown or changed:
+// pumps until the frame and the client area have stood still for a while.
+Rect SettledFrame(Application& app, Driver& driver, const Form& form) {
+  auto look = [&] { return std::pair(form.FrameBounds(), driver.Inspect(form).clientOrigin); };
+  auto last = look();
+  for (int still = 0, round = 0; still < 10 && round < 300; ++round) {
+    driver.Elapse(10);
+    app.ProcessMessages();
+    const auto now = look();
+    still = now == last ? still + 1 : 0;
+    last = now;
+  }
+  return last.first;
+}
+
 }  // namespace
 
 // Each change made through the model shows on the native control.
@@ -608,7 +623,10 @@ TEST_P(FormsConformance, CloseBoxAsksCloseQueryAndEndsTheLoop) {
   EXPECT_TRUE(driver.Inspect(f).visible);
   EXPECT_FALSE(app.Terminated());
   driver.ClickCloseBox(f);
-  app.Run();  // returns once the main window has closed
+  {
+    const Deadline deadline("closing the main window to end the message loop");
+    app.Run();  // returns once the main window has closed
+  }
   EXPECT_EQ(asked, 2);
   EXPECT_TRUE(app.Terminated());
   EXPECT_FALSE(driver.Inspect(f).visible);
@@ -748,7 +766,7 @@ TEST_P(FormsConformance, InnerBorderInsetsTheClientArea) {
   Driver& d = driver;
   ASSERT_EQ(f.BorderWidth(), 2);
   auto insets = [&] {
-    const Rect frame = f.FrameBounds();
+    const Rect frame = SettledFrame(app, d, f);
     const NativeView view = d.Inspect(f);
     const Point o = view.clientOrigin;
     return Rect{o.x - frame.left, o.y - frame.top, frame.Right() - (o.x + view.bounds.width),
@@ -772,6 +790,23 @@ TEST_P(FormsConformance, InnerBorderInsetsTheClientArea) {
   EXPECT_EQ(insets(), (Rect{none.left + 5, none.top + 5, none.width + 5, none.height + 5}));
 }
 
+// Centred forms are centred by their outer frames, which a window manager may add only once a
+// window is on screen: the desktop-centred main window, and a dialog centred over it.
+TEST_P(FormsConformance, CentredFormsUseTheirOuterFrames) {
+  SampleForm& f = ShowSample();
+  auto settle = [&](const Form& form) { return SettledFrame(app, driver, form); };
+  auto centredIn = [](const Rect& outer, const Rect& frame) {
+    return Point{outer.left + (outer.width - frame.width) / 2,
+                 outer.top + (outer.height - frame.height) / 2};
+  };
+  const Rect main = settle(f);
+  EXPECT_EQ((Point{main.left, main.top}), centredIn(app.GetBackend().Desktop(), main));
+  DialogForm& dialog = app.CreateForm<DialogForm>();
+  dialog.Show();
+  const Rect placed = settle(dialog);
+  EXPECT_EQ((Point{placed.left, placed.top}), centredIn(main, placed));
+}
+
 // A form centred over its owner uses both outer frames and integer halves; a result left of or
 // above the desktop is moved onto its edge.
 TEST_P(FormsConformance, OwnerCentredPlacementIsClampedToTheDesktop) {
@@ -788,11 +823,9 @@ TEST_P(FormsConformance, OwnerCentredPlacementIsClampedToTheDesktop) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     f.MoveFrame(c.mainAt);
-    app.ProcessMessages();
-    const Rect main = f.FrameBounds();
+    const Rect main = SettledFrame(app, driver, f);
     dialog.Show();
-    app.ProcessMessages();
-    const Rect placed = dialog.FrameBounds();
+    const Rect placed = SettledFrame(app, driver, dialog);
     const Point expected{
         std::max(main.left + (main.width - placed.width) / 2, desktop.left),
         std::max(main.top + (main.height - placed.height) / 2, desktop.top)};

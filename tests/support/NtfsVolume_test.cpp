@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "tests/support/NtfsVolume.h"
+#include "tests/support/Skips.h"
 
 namespace tessaline::test {
 namespace {
@@ -30,7 +31,8 @@ TEST(NtfsVolume, HasTheWindowsStreamsInterface) {
   EXPECT_EQ(volume.ReadStream(L"docs\\deep\\a.txt", L"hidden"), "side");
   EXPECT_EQ(volume.ReadStream(L"docs\\deep", L"onfolder"), "folder side");
   if (RunningUnderWine()) {
-    GTEST_SKIP() << "Wine cannot list streams; the folder listings above show the interface";
+    LeaveOut("the stream lists", "Wine cannot list streams; the folder listings above show the interface");
+    return;
   }
   EXPECT_EQ(volume.StreamNames(L"docs\\deep\\a.txt"), Names{"hidden"});
   EXPECT_EQ(volume.StreamNames(L"docs\\deep"), Names{"onfolder"});

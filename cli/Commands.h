@@ -1,0 +1,41 @@
+// The five commands. Each takes its parsed arguments (paths as typed, already made full paths)
+// and returns the exit status: 0 all done, 1 some items failed, 2 bad usage.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tessaline::cli {
+
+enum class ScanFormat { Table, Report, Csv, Json };
+
+struct ScanOptions {
+  std::wstring folder;
+  std::wstring mask = L"*.*";
+  bool recurse = false;
+  bool includeZoneRecords = false;
+  ScanFormat format = ScanFormat::Table;
+};
+int Scan(const ScanOptions& options);
+
+struct UnblockOptions {
+  std::vector<std::wstring> paths;
+  std::wstring mask = L"*.*";
+  bool recurse = false;
+  bool dryRun = false;
+};
+int Unblock(const UnblockOptions& options);
+
+int Delete(const std::vector<std::wstring>& streamPaths, bool dryRun);
+
+// `output`: nothing for the output name in the current folder, "-" for standard output.
+int Extract(const std::wstring& streamPath, const std::optional<std::wstring>& output);
+
+// `source`: a file, or "-" for standard input.
+int Add(const std::wstring& streamPath, const std::wstring& source);
+
+// The window's refusal of a folder to scan, or nothing when it may be walked.
+std::optional<std::wstring> FolderRefusal(const std::wstring& folder);
+
+}  // namespace tessaline::cli

@@ -1,0 +1,80 @@
+#include "cli/Console.h"
+
+#include <cstdio>
+
+#include "cli/Text.h"
+#include "platform/Console.h"
+
+namespace tessaline::cli {
+namespace {
+
+Progress* current = nullptr;
+
+// Wide enough for most terminals: a longer line would wrap, and "\r" would then erase only its
+// last row.
+constexpr std::size_t kLineWidth = 79;
+constexpr auto kRedrawInterval = std::chrono::milliseconds(100);
+
+void WriteErr(std::string_view bytes) {
+  std::fwrite(bytes.data(), 1, bytes.size(), stderr);
+  std::fflush(stderr);
+}
+
+}  // namespace
+
+bool WriteOut(std::string_view bytes) {
+  return std::fwrite(bytes.data(), 1, bytes.size(), stdout) == bytes.size();
+}
+
+bool WriteOut(std::wstring_view text) { return WriteOut(Utf8(text)); }
+
+void WriteError(std::wstring_view text) {
+  if (Progress* progress = Progress::Current()) progress->Erase();
+  // Results written so far go out first, so a reader of both channels sees them in order.
+  std::fflush(stdout);
+  WriteErr("tessaline-cli: " + Utf8(text) + "\n");
+}
+
+Progress::Progress() : enabled_(StandardErrorIsTerminal()), outer_(current) { current = this; }
+
+Progress::~Progress() {
+  Erase();
+  current = outer_;
+}
+
+Progress* Progress::Current() { return current; }
+
+void Progress::Update(std::uint32_t entries, std::int32_t streams, const std::wstring& folder) {
+  if (!enabled_) return;
+  const auto now = std::chrono::steady_clock::now();
+  if (now < next_) return;
+  next_ = now + kRedrawInterval;
+  std::wstring line = L"Entries visited: " + std::to_wstring(entries) +
+                      L"  Streams found: " + std::to_wstring(streams) + L"  ";
+  // The folder's end says most about where the walk is.
+  const std::size_t room = line.size() < kLineWidth ? kLineWidth - line.size() : 0;
+  line += folder.size() <= room ? folder
+                                : L"..." + folder.substr(folder.size() - (room > 3 ? room - 3 : 0));
+  // Blanks cover what a longer previous line left; no terminal escapes, which a Windows console
+  // without virtual-terminal mode would print.
+  const std::size_t width = line.size();
+  if (width < shown_) line.append(shown_ - width, L' ');
+  WriteErr("\r" + Utf8(line) + "\r");
+  shown_ = width;
+}
+
+void Progress::Erase() {
+  if (!enabled_ || shown_ == 0) return;
+  WriteErr("\r" + std::string(shown_, ' ') + "\r");
+  shown_ = 0;
+  // Erasing makes room for another line at once.
+  next_ = {};
+}
+
+void Problems::Report(std::wstring_view path, DWORD error) {
+  ++count_;
+  WriteError(std::wstring(path) + L": error " + std::to_wstring(error) + L": " +
+             SystemErrorMessage(error));
+}
+
+}  // namespace tessaline::cli

@@ -1,0 +1,62 @@
+// The console companion's two output channels. Standard output carries results only; every
+// problem is one line on standard error naming the path, the Windows error code and the system's
+// text for it. A progress line may share standard error with the problems, on a terminal only.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "platform/win32.h"
+
+namespace tessaline::cli {
+
+// Exit statuses.
+inline constexpr int kAllDone = 0;
+inline constexpr int kSomeFailed = 1;
+inline constexpr int kBadUsage = 2;
+
+// Writes bytes to standard output as they are. False when they could not all be written.
+bool WriteOut(std::string_view bytes);
+bool WriteOut(std::wstring_view text);
+
+// One line on standard error, "tessaline-cli: " first, the progress line erased before it.
+void WriteError(std::wstring_view text);
+
+// The one-line progress of a scan on a terminal's standard error: entries visited, streams found
+// and the folder in hand, redrawn at most ten times a second and erased at the end. Silent when
+// standard error is not a terminal, so logs and pipes never see it.
+class Progress {
+ public:
+  Progress();
+  ~Progress();
+  Progress(const Progress&) = delete;
+  Progress& operator=(const Progress&) = delete;
+
+  void Update(std::uint32_t entries, std::int32_t streams, const std::wstring& folder);
+  void Erase();
+
+  // The one that problems erase before they are written.
+  static Progress* Current();
+
+ private:
+  bool enabled_;
+  std::size_t shown_ = 0;  // characters of the line on screen now
+  std::chrono::steady_clock::time_point next_{};
+  Progress* outer_;
+};
+
+// Counts the problems of one command and writes each as it happens.
+class Problems {
+ public:
+  // "<path>: error <code>: <system text>"
+  void Report(std::wstring_view path, DWORD error);
+  bool Any() const { return count_ > 0; }
+  int ExitStatus() const { return count_ > 0 ? kSomeFailed : kAllDone; }
+
+ private:
+  std::size_t count_ = 0;
+};
+
+}  // namespace tessaline::cli

@@ -1,0 +1,47 @@
+// The walker's host on a console: rows go to a callback as they are found, the two options are
+// fixed for the walk, the pacing sleep and the message pump are gone (there are no windows to
+// keep alive), and what the walk could not read becomes a problem line instead of silence.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "cli/Console.h"
+#include "scan/ScanHost.h"
+
+namespace tessaline::cli {
+
+class ConsoleHost : public ScanHost {
+ public:
+  ConsoleHost(bool recurse, bool ignoreZoneIdentifier, Problems& problems,
+              std::function<void(const StreamRow&)> onRow)
+      : recurse_(recurse),
+        ignoreZoneIdentifier_(ignoreZoneIdentifier),
+        problems_(problems),
+        onRow_(std::move(onRow)) {}
+
+  void AppendRow(const StreamRow& row) override { onRow_(row); }
+  bool RecurseChecked() override { return recurse_; }
+  bool IgnoreZoneIdentifierChecked() override { return ignoreZoneIdentifier_; }
+  void SetStreamsFoundText(const std::wstring&) override {}
+  // The walker calls it between entries and streams: the one place to redraw the progress line.
+  void ProcessMessages() override;
+  void Sleep(DWORD) override {}
+  void EnteringFolder(const std::wstring& folder) override { folder_ = folder; }
+  void ReadFailed(const std::wstring& path, DWORD error) override {
+    problems_.Report(path, error);
+  }
+
+ private:
+  bool recurse_;
+  bool ignoreZoneIdentifier_;
+  Problems& problems_;
+  std::function<void(const StreamRow&)> onRow_;
+  Progress progress_;
+  std::wstring folder_;
+};
+
+// Resets the scan's flags and counters and walks `folder` with `mask` through `host`.
+void RunScan(ConsoleHost& host, const std::wstring& folder, const std::wstring& mask);
+
+}  // namespace tessaline::cli

@@ -1,0 +1,141 @@
+// delete, extract and add: the commands that name one stream each, as host:name.
+#include <cstdio>
+
+#include "cli/Commands.h"
+#include "cli/Console.h"
+#include "ops/FileHandle.h"
+#include "ops/StreamCreation.h"
+#include "ops/StreamExtraction.h"
+#include "ops/StreamRemoval.h"
+#include "platform/Console.h"
+#include "platform/uFuncUtils.h"
+#include "platform/win32.h"
+#include "streams/StreamNames.h"
+
+namespace tessaline::cli {
+namespace {
+
+struct StreamArgument {
+  std::wstring host;
+  std::wstring name;
+};
+
+// host:name with a usable name, or nothing: a path without a stream name would make these
+// commands act on the whole file.
+std::optional<StreamArgument> SplitStreamPath(const std::wstring& path) {
+  const std::wstring_view host = StreamPathHost(path);
+  if (host.empty()) return std::nullopt;
+  StreamArgument stream{std::wstring(host), path.substr(host.size() + 1)};
+  if (!IsUsableStreamName(stream.name)) return std::nullopt;
+  return stream;
+}
+
+int RefuseStreamPath(const std::wstring& path) {
+  WriteError(path + L": not a stream path (host:name, a name without \\ or /)");
+  return kBadUsage;
+}
+
+bool WriteStandardOutput(const BYTE* bytes, DWORD count) {
+  if (std::fwrite(bytes, 1, count, stdout) == count) return true;
+  SetLastError(ERROR_WRITE_FAULT);
+  return false;
+}
+
+bool ReadStandardInput(BYTE* buffer, DWORD count, DWORD& delivered) {
+  delivered = static_cast<DWORD>(std::fread(buffer, 1, count, stdin));
+  if (delivered == 0 && std::ferror(stdin)) {
+    SetLastError(ERROR_READ_FAULT);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+int Delete(const std::vector<std::wstring>& streamPaths, bool dryRun) {
+  for (const std::wstring& path : streamPaths) {
+    if (!SplitStreamPath(path)) return RefuseStreamPath(path);
+  }
+  Problems problems;
+  for (const std::wstring& path : streamPaths) {
+    if (!StreamExists(path)) {
+      problems.Report(path, ERROR_FILE_NOT_FOUND);
+      continue;
+    }
+    // The host keeps its attributes: only the stream goes.
+    if (!dryRun && !ForceDeleteFile(path)) {
+      problems.Report(path, GetLastError());
+      continue;
+    }
+    WriteOut(path + L"\n");
+  }
+  return problems.ExitStatus();
+}
+
+int Extract(const std::wstring& streamPath, const std::optional<std::wstring>& output) {
+  const auto stream = SplitStreamPath(streamPath);
+  if (!stream) return RefuseStreamPath(streamPath);
+  Problems problems;
+  if (!StreamExists(streamPath)) {
+    problems.Report(streamPath, ERROR_FILE_NOT_FOUND);
+    return problems.ExitStatus();
+  }
+  CopyFault fault = CopyFault::None;
+  if (output == L"-") {
+    if (!CopyStreamToWriter(streamPath, WriteStandardOutput, fault)) {
+      problems.Report(fault == CopyFault::Target ? L"(standard output)" : streamPath,
+                      GetLastError());
+    }
+    std::fflush(stdout);
+    return problems.ExitStatus();
+  }
+  const std::wstring target =
+      FullPathFromArgument(output ? *output : ExtractOutputName(stream->host, stream->name));
+  // A failed copy removes what it wrote: nothing partial stays behind.
+  if (!CopyStreamToFile(streamPath, target, &fault)) {
+    problems.Report(fault == CopyFault::Target ? target : streamPath, GetLastError());
+  } else {
+    WriteOut(target + L"\n");
+  }
+  return problems.ExitStatus();
+}
+
+int Add(const std::wstring& streamPath, const std::wstring& source) {
+  const auto stream = SplitStreamPath(streamPath);
+  if (!stream) return RefuseStreamPath(streamPath);
+  Problems problems;
+  // A missing host would be created along with the stream.
+  if (!FileExists(stream->host) && !DirectoryExists(stream->host)) {
+    problems.Report(stream->host, ERROR_FILE_NOT_FOUND);
+    return problems.ExitStatus();
+  }
+  CopyFault fault = CopyFault::None;
+  bool added = false;
+  std::wstring sourceName = L"(standard input)";
+  if (source == L"-") {
+    added = CreateStreamFromReader(stream->host, stream->name, ReadStandardInput, fault);
+  } else {
+    sourceName = FullPathFromArgument(source);
+    FileHandle file(CreateFileW(sourceName.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                OPEN_EXISTING, 0, nullptr));
+    if (!file.Valid()) {
+      problems.Report(sourceName, GetLastError());
+      return problems.ExitStatus();
+    }
+    const HANDLE handle = file.Get();
+    added = CreateStreamFromReader(
+        stream->host, stream->name,
+        [handle](BYTE* buffer, DWORD count, DWORD& delivered) {
+          return ReadFile(handle, buffer, count, &delivered, nullptr) != FALSE;
+        },
+        fault);
+  }
+  if (!added) {
+    problems.Report(fault == CopyFault::Source ? sourceName : streamPath, GetLastError());
+  } else {
+    WriteOut(streamPath + L"\n");
+  }
+  return problems.ExitStatus();
+}
+
+}  // namespace tessaline::cli

@@ -1,0 +1,60 @@
+// unblock: removes the downloaded-file marker, the Zone.Identifier stream holding a zone record,
+// from files and from everything under folders.
+#include <vector>
+
+#include "cli/Commands.h"
+#include "cli/ConsoleHost.h"
+#include "ops/StreamRemoval.h"
+#include "platform/uFuncUtils.h"
+#include "streams/StreamNames.h"
+#include "streams/ZoneProbe.h"
+
+namespace tessaline::cli {
+
+int Unblock(const UnblockOptions& options) {
+  // Usage is judged before anything is removed.
+  for (const std::wstring& path : options.paths) {
+    if (DirectoryExists(path)) {
+      if (const auto refusal = FolderRefusal(path)) {
+        WriteError(path + L": " + *refusal);
+        return kBadUsage;
+      }
+    }
+  }
+  Problems problems;
+  // Gathered first and removed after the walk: the walk holds each entry open while it lists
+  // its streams, and a removal then would collide with that open.
+  std::vector<std::wstring> markers;
+  const std::wstring name(kZoneIdentifierName);
+  for (const std::wstring& path : options.paths) {
+    if (DirectoryExists(path)) {
+      ConsoleHost host(options.recurse, false, problems, [&markers](const StreamRow& row) {
+        if (row.SubItems[StreamRow::kStreamName] == kZoneIdentifierName) {
+          markers.push_back(StreamPath(row.Caption, row.SubItems[StreamRow::kStreamName]));
+        }
+      });
+      RunScan(host, path, options.mask);
+    } else if (FileExists(path)) {
+      const std::wstring marker = StreamPath(path, name);
+      if (StreamExists(marker)) markers.push_back(marker);
+    } else {
+      problems.Report(path, ERROR_FILE_NOT_FOUND);
+    }
+  }
+  std::size_t count = 0;
+  for (const std::wstring& marker : markers) {
+    // Only a zone record is the marker; a Zone.Identifier stream holding anything else stays.
+    if (!IsZoneTransferStream(name, marker)) continue;
+    if (!options.dryRun && !ForceDeleteFile(marker)) {
+      problems.Report(marker, GetLastError());
+      continue;
+    }
+    WriteOut(marker + L"\n");
+    ++count;
+  }
+  WriteOut((options.dryRun ? L"Would remove " : L"Removed ") + std::to_wstring(count) +
+           (count == 1 ? L" zone record\n" : L" zone records\n"));
+  return problems.ExitStatus();
+}
+
+}  // namespace tessaline::cli

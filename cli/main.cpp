@@ -1,0 +1,148 @@
+// tessaline-cli: the window program's engine for scripts and shells. It enables the privileges
+// its token holds, as the window program does, so an elevated shell reads with backup rights.
+#include <algorithm>
+#include <iostream>
+#include <map>
+
+#include <CLI/CLI.hpp>
+
+#include "cli/Commands.h"
+#include "cli/Console.h"
+#include "cli/Text.h"
+#include "platform/Console.h"
+#include "platform/uFuncUtils.h"
+
+namespace {
+
+using namespace tessaline::cli;
+
+std::wstring FullPath(const std::string& argument) {
+  return FullPathFromArgument(FromUtf8(argument));
+}
+
+std::vector<std::wstring> FullPaths(const std::vector<std::string>& arguments) {
+  std::vector<std::wstring> paths;
+  for (const std::string& argument : arguments) paths.push_back(FullPath(argument));
+  return paths;
+}
+
+// The help of the subcommand the parse reached, which explains a usage error best.
+std::string HelpFor(const CLI::App& app) {
+  for (const CLI::App* sub : app.get_subcommands()) return sub->help(app.get_name());
+  return app.help();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  EnableAllPrivileges();
+  PrepareStandardStreams();
+
+  CLI::App app{"Finds, lists, extracts, adds and removes NTFS alternate data streams.",
+               "tessaline-cli"};
+  app.set_version_flag("--version", "1.1.0.0");
+  app.require_subcommand(1);
+  app.footer(
+      "Results go to standard output, problems to standard error. Exit status: 0 all done, "
+      "1 some items failed, 2 bad usage.");
+
+  ScanOptions scan;
+  std::string scanFolder;
+  std::string scanMask = "*.*";
+  std::string format = "table";
+  CLI::App* scanCommand = app.add_subcommand(
+      "scan", "List the alternate data streams of every entry of FOLDER matching the mask.");
+  scanCommand->add_option("FOLDER", scanFolder, "Folder on an NTFS drive")->required();
+  scanCommand->add_option("--mask", scanMask, "File mask, * and ? as wildcards")
+      ->capture_default_str();
+  scanCommand->add_flag("--recurse", scan.recurse, "Walk subfolders too");
+  scanCommand->add_flag("--include-zone-records", scan.includeZoneRecords,
+                        "List Zone.Identifier streams that hold a zone record");
+  const std::map<std::string, ScanFormat> formats{{"table", ScanFormat::Table},
+                                                  {"report", ScanFormat::Report},
+                                                  {"csv", ScanFormat::Csv},
+                                                  {"json", ScanFormat::Json}};
+  scanCommand
+      ->add_option("--format", format,
+                   "table (aligned), report (the window's scan report), csv (RFC 4180), json "
+                   "(JSON Lines: host, stream, type, content, base, size, zone)")
+      ->check(CLI::IsMember({"table", "report", "csv", "json"}))
+      ->capture_default_str();
+
+  UnblockOptions unblock;
+  std::vector<std::string> unblockPaths;
+  std::string unblockMask = "*.*";
+  CLI::App* unblockCommand = app.add_subcommand(
+      "unblock", "Remove the downloaded-file marker (a Zone.Identifier stream holding a zone "
+                 "record) from files, and from the entries of folders.");
+  unblockCommand->add_option("PATH", unblockPaths, "Files and folders")->required();
+  unblockCommand->add_flag("--recurse", unblock.recurse, "Walk subfolders too");
+  unblockCommand->add_option("--mask", unblockMask, "File mask inside folders")
+      ->capture_default_str();
+  unblockCommand->add_flag("--dry-run", unblock.dryRun,
+                           "Print what would be removed, remove nothing");
+
+  std::vector<std::string> deletePaths;
+  bool deleteDryRun = false;
+  CLI::App* deleteCommand =
+      app.add_subcommand("delete", "Remove named streams; the hosts keep their attributes.");
+  deleteCommand->add_option("STREAMPATH", deletePaths, "Streams as host:name")->required();
+  deleteCommand->add_flag("--dry-run", deleteDryRun, "Print what would be removed, remove nothing");
+
+  std::string extractPath;
+  std::string extractOutput;
+  CLI::App* extractCommand = app.add_subcommand(
+      "extract", "Copy a stream's bytes into a file (by default \"<file> - <stream>\" in the "
+                 "current folder) or to standard output; a failed copy leaves no file.");
+  extractCommand->add_option("STREAMPATH", extractPath, "The stream, as host:name")->required();
+  CLI::Option* outputOption = extractCommand->add_option(
+      "-o,--output", extractOutput, "Output file, - for standard output");
+
+  std::string addPath;
+  std::string addSource;
+  CLI::App* addCommand = app.add_subcommand(
+      "add", "Create or replace the stream HOST:NAME with the content of FILE (- reads standard "
+             "input); an existing stream stays as it was when the source cannot be read.");
+  addCommand->add_option("HOST:NAME", addPath, "The stream to write")->required();
+  addCommand->add_option("FILE", addSource, "Source file, - for standard input")->required();
+
+  std::vector<std::string> arguments;
+  for (const std::wstring& argument : CommandLineArguments(argc, argv)) {
+    arguments.push_back(Utf8(argument));
+  }
+  if (!arguments.empty()) arguments.erase(arguments.begin());
+  // CLI11 takes its arguments last first.
+  std::reverse(arguments.begin(), arguments.end());
+  try {
+    app.parse(arguments);
+  } catch (const CLI::ParseError& error) {
+    // --help and --version end the parse with success.
+    if (error.get_exit_code() == 0) return app.exit(error);
+    std::fflush(stdout);
+    std::cerr << "tessaline-cli: " << error.what() << "\n\n" << HelpFor(app);
+    return kBadUsage;
+  }
+
+  std::cout.flush();
+  int status = kAllDone;
+  if (scanCommand->parsed()) {
+    scan.folder = FullPath(scanFolder);
+    scan.mask = FromUtf8(scanMask);
+    scan.format = formats.at(format);
+    status = Scan(scan);
+  } else if (unblockCommand->parsed()) {
+    unblock.paths = FullPaths(unblockPaths);
+    unblock.mask = FromUtf8(unblockMask);
+    status = Unblock(unblock);
+  } else if (deleteCommand->parsed()) {
+    status = Delete(FullPaths(deletePaths), deleteDryRun);
+  } else if (extractCommand->parsed()) {
+    std::optional<std::wstring> output;
+    if (*outputOption) output = extractOutput == "-" ? L"-" : FromUtf8(extractOutput);
+    status = Extract(FullPath(extractPath), output);
+  } else if (addCommand->parsed()) {
+    status = Add(FullPath(addPath), addSource == "-" ? L"-" : FromUtf8(addSource));
+  }
+  std::fflush(stdout);
+  return status;
+}

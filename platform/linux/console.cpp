@@ -1,0 +1,92 @@
+// The console helpers on Linux: argv is UTF-8, streams are bytes already, and the error texts are
+// those Windows gives for the codes this layer produces.
+#include <unistd.h>
+
+#include <utility>
+
+#include "platform/Console.h"
+#include "platform/linux/path.h"
+#include "platform/linux/unicode.h"
+
+using namespace tessaline::platform;
+
+std::vector<std::wstring> CommandLineArguments(int argc, char** argv) {
+  std::vector<std::wstring> arguments;
+  for (int i = 0; i < argc; ++i) arguments.push_back(FromUtf8(argv[i]));
+  return arguments;
+}
+
+std::wstring FullPathFromArgument(const std::wstring& argument) {
+  const bool drivePath = argument.size() >= 2 && argument[1] == L':' &&
+                         ((argument[0] >= L'A' && argument[0] <= L'Z') ||
+                          (argument[0] >= L'a' && argument[0] <= L'z'));
+  if (drivePath || argument.empty()) return argument;
+  std::string posix = ToUtf8(argument);
+  if (posix[0] != '/') {
+    char buffer[4096];
+    if (getcwd(buffer, sizeof buffer) == nullptr) return argument;
+    posix = std::string(buffer) + "/" + posix;
+  }
+  const std::wstring windows = WindowsPathFromPosix(posix);
+  return windows.empty() ? argument : windows;
+}
+
+void PrepareStandardStreams() {}
+
+bool StandardErrorIsTerminal() { return isatty(STDERR_FILENO) == 1; }
+
+// The system message texts of Windows for every code the layer's errno table and its functions
+// set. https://learn.microsoft.com/windows/win32/debug/system-error-codes--0-499-
+std::wstring SystemErrorMessage(DWORD error) {
+  static const std::pair<DWORD, const wchar_t*> kTexts[] = {
+      {ERROR_SUCCESS, L"The operation completed successfully."},
+      {ERROR_INVALID_FUNCTION, L"Incorrect function."},
+      {ERROR_FILE_NOT_FOUND, L"The system cannot find the file specified."},
+      {ERROR_PATH_NOT_FOUND, L"The system cannot find the path specified."},
+      {ERROR_TOO_MANY_OPEN_FILES, L"The system cannot open the file."},
+      {ERROR_ACCESS_DENIED, L"Access is denied."},
+      {ERROR_INVALID_HANDLE, L"The handle is invalid."},
+      {ERROR_NOT_ENOUGH_MEMORY,
+       L"Not enough memory resources are available to process this command."},
+      {ERROR_INVALID_DATA, L"The data is invalid."},
+      {ERROR_OUTOFMEMORY,
+       L"Not enough memory resources are available to complete this operation."},
+      {ERROR_NO_MORE_FILES, L"There are no more files."},
+      {ERROR_WRITE_PROTECT, L"The media is write protected."},
+      {ERROR_NOT_READY, L"The device is not ready."},
+      {ERROR_WRITE_FAULT, L"The system cannot write to the specified device."},
+      {ERROR_READ_FAULT, L"The system cannot read from the specified device."},
+      {ERROR_GEN_FAILURE, L"A device attached to the system is not functioning."},
+      {ERROR_SHARING_VIOLATION,
+       L"The process cannot access the file because it is being used by another "
+       L"process."},
+      {ERROR_LOCK_VIOLATION,
+       L"The process cannot access the file because another process has locked a portion of "
+       L"the file."},
+      {ERROR_HANDLE_EOF, L"Reached the end of the file."},
+      {ERROR_HANDLE_DISK_FULL, L"The disk is full."},
+      {ERROR_NOT_SUPPORTED, L"The request is not supported."},
+      {ERROR_BAD_NETPATH, L"The network path was not found."},
+      {ERROR_FILE_EXISTS, L"The file exists."},
+      {ERROR_INVALID_PARAMETER, L"The parameter is incorrect."},
+      {ERROR_BROKEN_PIPE, L"The pipe has been ended."},
+      {ERROR_DISK_FULL, L"There is not enough space on the disk."},
+      {ERROR_INSUFFICIENT_BUFFER, L"The data area passed to a system call is too small."},
+      {ERROR_INVALID_NAME,
+       L"The filename, directory name, or volume label syntax is incorrect."},
+      {ERROR_DIR_NOT_EMPTY, L"The directory is not empty."},
+      {ERROR_BAD_PATHNAME, L"The specified path is invalid."},
+      {ERROR_ALREADY_EXISTS, L"Cannot create a file when that file already exists."},
+      {ERROR_BAD_EXE_FORMAT, L"%1 is not a valid Win32 application."},
+      {ERROR_FILENAME_EXCED_RANGE, L"The filename or extension is too long."},
+      {ERROR_DIRECTORY, L"The directory name is invalid."},
+      {ERROR_NO_UNICODE_TRANSLATION,
+       L"No mapping for the Unicode character exists in the target multi-byte code page."},
+      {ERROR_PRIVILEGE_NOT_HELD, L"A required privilege is not held by the client."},
+      {ERROR_CANT_RESOLVE_FILENAME, L"The name of the file cannot be resolved by the system."},
+  };
+  for (const auto& [code, text] : kTexts) {
+    if (code == error) return text;
+  }
+  return L"Unknown error.";
+}

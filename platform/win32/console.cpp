@@ -1,0 +1,56 @@
+// The console helpers over the real API and the C runtime's stream modes.
+#include "platform/Console.h"
+
+#include <fcntl.h>
+#include <io.h>
+#include <shellapi.h>
+
+#include <cstdio>
+
+std::vector<std::wstring> CommandLineArguments(int, char**) {
+  std::vector<std::wstring> arguments;
+  int count = 0;
+  // argv is in the ANSI code page, which loses every character outside it; the wide command line
+  // keeps them.
+  LPWSTR* wide = CommandLineToArgvW(GetCommandLineW(), &count);
+  if (wide == nullptr) return arguments;
+  for (int i = 0; i < count; ++i) arguments.emplace_back(wide[i]);
+  LocalFree(wide);
+  return arguments;
+}
+
+std::wstring FullPathFromArgument(const std::wstring& argument) {
+  const DWORD size = GetFullPathNameW(argument.c_str(), 0, nullptr, nullptr);
+  if (size == 0) return argument;
+  std::wstring full(size, L'\0');
+  const DWORD length = GetFullPathNameW(argument.c_str(), size, full.data(), nullptr);
+  if (length == 0 || length >= size) return argument;
+  full.resize(length);
+  return full;
+}
+
+void PrepareStandardStreams() {
+  _setmode(_fileno(stdin), _O_BINARY);
+  _setmode(_fileno(stdout), _O_BINARY);
+  _setmode(_fileno(stderr), _O_BINARY);
+  // UTF-8 bytes written to a console show as the characters they encode only in this mode; pipes
+  // and files take the bytes as they are.
+  SetConsoleOutputCP(CP_UTF8);
+}
+
+bool StandardErrorIsTerminal() {
+  DWORD mode = 0;
+  return GetConsoleMode(GetStdHandle(STD_ERROR_HANDLE), &mode) != FALSE;
+}
+
+std::wstring SystemErrorMessage(DWORD error) {
+  wchar_t buffer[512] = {};
+  const DWORD length =
+      FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error, 0,
+                     buffer, static_cast<DWORD>(std::size(buffer)), nullptr);
+  std::wstring text(buffer, length);
+  while (!text.empty() && (text.back() == L'\r' || text.back() == L'\n' || text.back() == L' ')) {
+    text.pop_back();
+  }
+  return text.empty() ? L"Unknown error." : text;
+}

@@ -1,0 +1,89 @@
+// The three text formats of the console companion over rows made by hand: what a CSV or JSON
+// reader gets back, and how the table lines up.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include "cli/RowFormats.h"
+
+namespace tessaline::cli {
+namespace {
+
+StreamRow Row(std::wstring caption, std::wstring name, std::wstring size) {
+  StreamRow row;
+  row.Caption = std::move(caption);
+  row.SubItems = {std::move(name), L"$DATA", L"Unknown", L"File", std::move(size)};
+  return row;
+}
+
+TEST(CsvRecord, QuotesOnlyWhatNeedsItAndEndsInCrLf) {
+  const struct {
+    std::wstring caption;
+    std::string field;
+  } cases[] = {
+      {L"N:\\plain.txt", "N:\\plain.txt"},
+      {L"N:\\a,b.txt", "\"N:\\a,b.txt\""},
+      {L"N:\\say \"hi\".txt", "\"N:\\say \"\"hi\"\".txt\""},
+      {L"N:\\line\nbreak", "\"N:\\line\nbreak\""},
+      {L"N:\\caf\u00e9 \u4e2d.txt", "N:\\caf\xc3\xa9 \xe4\xb8\xad.txt"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(c.field + ",s,$DATA,Unknown,File,12\r\n", CsvRecord(Row(c.caption, L"s", L"12")))
+        << c.field;
+  }
+  EXPECT_EQ("Filename,Stream Name,Stream Type,Content Type,Base Type,Size\r\n", CsvHeader());
+}
+
+TEST(JsonLine, ReadsBackWithEveryFieldAndTheZoneRecord) {
+  ZoneRecord zone;
+  zone.zoneId = 3;
+  zone.hostUrl = L"https://example.test/f?a=\"1\"";
+  const std::string line =
+      JsonLine(Row(L"N:\\d\\caf\u00e9.txt", L"Zone.Identifier", L"4294967296"), zone);
+  ASSERT_TRUE(line.ends_with("\n"));
+  EXPECT_EQ(line.size() - 1, line.find('\n')) << "one object per line";
+  const auto object = nlohmann::json::parse(line);
+  EXPECT_EQ("N:\\d\\caf\xc3\xa9.txt", object["host"]);
+  EXPECT_EQ("Zone.Identifier", object["stream"]);
+  EXPECT_EQ("$DATA", object["type"]);
+  EXPECT_EQ("Unknown", object["content"]);
+  EXPECT_EQ("File", object["base"]);
+  EXPECT_EQ(4294967296LL, object["size"].get<long long>());
+  EXPECT_EQ(3, object["zone"]["ZoneId"].get<int>());
+  EXPECT_EQ("https://example.test/f?a=\"1\"", object["zone"]["HostUrl"]);
+  EXPECT_FALSE(object["zone"].contains("ReferrerUrl"));
+  EXPECT_FALSE(nlohmann::json::parse(JsonLine(Row(L"N:\\x", L"s", L"0"), {})).contains("zone"));
+}
+
+TEST(ParseZoneRecord, TakesTheFieldsOfTheTransferSectionOnly) {
+  const ZoneRecord record = ParseZoneRecord(
+      L"[ZoneTransfer]\r\nZoneId=3\r\nReferrerUrl=https://r.test/\r\nHostUrl = https://h.test/x "
+      L"\r\n[Other]\r\nZoneId=4\r\n");
+  EXPECT_EQ(3, record.zoneId);
+  EXPECT_EQ(L"https://h.test/x", record.hostUrl);
+  EXPECT_EQ(L"https://r.test/", record.referrerUrl);
+
+  EXPECT_FALSE(ParseZoneRecord(L"[ZoneTransfer]\nZoneId=three\n").zoneId) << "not a number";
+  EXPECT_FALSE(ParseZoneRecord(L"[ZoneTransfer]\nLastWriterPackageFamilyName=x\n").hostUrl);
+}
+
+TEST(TableText, LinesUpEveryColumnWithTheSizeRightAligned) {
+  const StreamRow rows[] = {Row(L"N:\\a.txt", L"short", L"7"),
+                            Row(L"N:\\longer\\name.txt", L"a much longer name", L"123456")};
+  const std::string text = TableText(rows);
+  std::vector<std::string> lines;
+  for (std::size_t start = 0; start < text.size();) {
+    const std::size_t end = text.find('\n', start);
+    lines.push_back(text.substr(start, end - start));
+    start = end + 1;
+  }
+  ASSERT_EQ(3u, lines.size());
+  EXPECT_TRUE(lines[0].starts_with("Filename            Stream Name         Stream Type"));
+  for (const std::string& line : lines) EXPECT_EQ(lines[0].size(), line.size()) << line;
+  EXPECT_TRUE(lines[1].ends_with("      7"));
+  EXPECT_TRUE(lines[2].ends_with(" 123456"));
+  EXPECT_EQ(lines[1].find("short"), lines[0].find("Stream Name"));
+}
+
+}  // namespace
+}  // namespace tessaline::cli

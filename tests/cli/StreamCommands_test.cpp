@@ -1,0 +1,171 @@
+// unblock, delete, extract and add driven as a process on real NTFS volumes: what they change,
+// what they print, and their exit statuses and problem lines.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "platform/win32.h"
+#include "tests/cli/CliProcess.h"
+#include "tests/support/NtfsVolume.h"
+
+namespace tessaline::test {
+namespace {
+
+constexpr char kZoneRecord[] = "[ZoneTransfer]\r\nZoneId=3\r\n";
+
+bool HasStream(const NtfsVolume& volume, std::wstring_view host, std::wstring_view stream) {
+  std::wstring path = volume.Path(host) + L":" + std::wstring(stream);
+  return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+std::string Path(const NtfsVolume& volume, std::wstring_view relative) {
+  return Narrow(volume.Path(relative));
+}
+
+TEST(CliUnblock, RemovesOnlyZoneRecordsAndKeepsAttributes) {
+  NtfsVolume volume;
+  ASSERT_TRUE(volume.Ok());
+  ASSERT_TRUE(volume.MakeDir(L"u\\deep"));
+  for (const wchar_t* file : {L"u\\a.txt", L"u\\b.txt", L"u\\deep\\d.txt"}) {
+    ASSERT_TRUE(volume.WriteFile(file, "x"));
+    ASSERT_TRUE(volume.WriteStream(file, L"Zone.Identifier", kZoneRecord));
+  }
+  ASSERT_TRUE(volume.WriteStream(L"u\\a.txt", L"keep", "k"));
+  ASSERT_TRUE(volume.WriteFile(L"u\\c.txt", "x"));
+  ASSERT_TRUE(volume.WriteStream(L"u\\c.txt", L"Zone.Identifier", "no marker here"));
+  ASSERT_TRUE(volume.SetAttributes(L"u\\a.txt", FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN));
+
+  const CliRun dry = RunCli({"unblock", Path(volume, L"u"), "--recurse", "--dry-run"});
+  EXPECT_EQ(0, dry.status) << dry.err;
+  EXPECT_EQ("N:\\u\\a.txt:Zone.Identifier\nN:\\u\\b.txt:Zone.Identifier\n"
+            "N:\\u\\deep\\d.txt:Zone.Identifier\nWould remove 3 zone records\n",
+            dry.out);
+  EXPECT_TRUE(HasStream(volume, L"u\\a.txt", L"Zone.Identifier")) << "a dry run changes nothing";
+
+  const CliRun folder = RunCli({"unblock", Path(volume, L"u")});
+  EXPECT_EQ(0, folder.status) << folder.err;
+  EXPECT_EQ("N:\\u\\a.txt:Zone.Identifier\nN:\\u\\b.txt:Zone.Identifier\nRemoved 2 zone records\n",
+            folder.out);
+  EXPECT_FALSE(HasStream(volume, L"u\\a.txt", L"Zone.Identifier"));
+  EXPECT_FALSE(HasStream(volume, L"u\\b.txt", L"Zone.Identifier"));
+  EXPECT_TRUE(HasStream(volume, L"u\\a.txt", L"keep"));
+  EXPECT_TRUE(HasStream(volume, L"u\\c.txt", L"Zone.Identifier")) << "not a zone record";
+  EXPECT_TRUE(HasStream(volume, L"u\\deep\\d.txt", L"Zone.Identifier")) << "no --recurse";
+  const DWORD attributes = GetFileAttributesW(volume.Path(L"u\\a.txt").c_str());
+  EXPECT_EQ(FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN,
+            attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM));
+
+  const CliRun file =
+      RunCli({"unblock", Path(volume, L"u\\deep\\d.txt"), Path(volume, L"u\\no.txt")});
+  EXPECT_EQ(1, file.status);
+  EXPECT_EQ("N:\\u\\deep\\d.txt:Zone.Identifier\nRemoved 1 zone record\n", file.out);
+  EXPECT_EQ("tessaline-cli: N:\\u\\no.txt: error 2: The system cannot find the file specified.\n",
+            file.err);
+  EXPECT_FALSE(HasStream(volume, L"u\\deep\\d.txt", L"Zone.Identifier"));
+}
+
+TEST(CliDelete, RemovesNamedStreamsAndReportsTheMissing) {
+  NtfsVolume volume;
+  ASSERT_TRUE(volume.Ok());
+  ASSERT_TRUE(volume.WriteFile(L"h.txt", "h"));
+  ASSERT_TRUE(volume.WriteStream(L"h.txt", L"one", "1"));
+  ASSERT_TRUE(volume.WriteStream(L"h.txt", L"two", "2"));
+  ASSERT_TRUE(volume.SetAttributes(L"h.txt", FILE_ATTRIBUTE_READONLY));
+  const std::string one = Path(volume, L"h.txt:one");
+  const std::string missing = Path(volume, L"h.txt:nope");
+
+  const CliRun dry = RunCli({"delete", one, "--dry-run"});
+  EXPECT_EQ(0, dry.status);
+  EXPECT_EQ(one + "\n", dry.out);
+  EXPECT_TRUE(HasStream(volume, L"h.txt", L"one"));
+
+  const CliRun run = RunCli({"delete", missing, one});
+  EXPECT_EQ(1, run.status);
+  EXPECT_EQ(one + "\n", run.out);
+  EXPECT_EQ("tessaline-cli: " + missing + ": error 2: The system cannot find the file specified.\n",
+            run.err);
+  EXPECT_FALSE(HasStream(volume, L"h.txt", L"one"));
+  EXPECT_TRUE(HasStream(volume, L"h.txt", L"two"));
+  EXPECT_EQ(DWORD{FILE_ATTRIBUTE_READONLY},
+            GetFileAttributesW(volume.Path(L"h.txt").c_str()) & FILE_ATTRIBUTE_READONLY);
+}
+
+TEST(CliExtract, CopiesToAFileOrStandardOutputExactly) {
+  NtfsVolume volume;
+  ASSERT_TRUE(volume.Ok());
+  const std::string bytes("line\r\n\0binary\xff", 14);
+  ASSERT_TRUE(volume.WriteFile(L"h.txt", "h"));
+  ASSERT_TRUE(volume.WriteStream(L"h.txt", L"s", bytes));
+  const std::string stream = Path(volume, L"h.txt:s");
+
+  const CliRun out = RunCli({"extract", stream, "-o", "-"});
+  EXPECT_EQ(0, out.status) << out.err;
+  EXPECT_EQ(bytes, out.out);
+
+  const CliRun file = RunCli({"extract", stream, "-o", Path(volume, L"copy.bin")});
+  EXPECT_EQ(0, file.status) << file.err;
+  EXPECT_EQ("N:\\copy.bin\n", file.out);
+  EXPECT_EQ(bytes, volume.ReadStream(L"copy.bin", L""));
+
+  const CliRun missing = RunCli({"extract", Path(volume, L"h.txt:gone"), "-o", "-"});
+  EXPECT_EQ(1, missing.status);
+  EXPECT_EQ("", missing.out);
+  EXPECT_NE(std::string::npos, missing.err.find("h.txt:gone: error 2: ")) << missing.err;
+}
+
+TEST(CliExtract, AFullVolumeKeepsNoPartialCopy) {
+  NtfsVolume volume;
+  ASSERT_TRUE(volume.Ok());
+  ASSERT_TRUE(volume.WriteFile(L"h.txt", "h"));
+  ASSERT_TRUE(volume.WriteStream(L"h.txt", L"big", std::string(8 << 20, 'b')));
+  // Fill the volume, then give back a little: the copy starts and runs out of room part-way.
+  const int fd = open(volume.PosixPath(L"filler").c_str(), O_WRONLY | O_CREAT, 0644);
+  ASSERT_GE(fd, 0);
+  const std::string chunk(1 << 20, 'f');
+  off_t filled = 0;
+  for (ssize_t n = 0; (n = write(fd, chunk.data(), chunk.size())) > 0;) filled += n;
+  ASSERT_EQ(0, ftruncate(fd, filled > (2 << 20) ? filled - (2 << 20) : 0));
+  close(fd);
+
+  const CliRun run =
+      RunCli({"extract", Path(volume, L"h.txt:big"), "-o", Path(volume, L"out.bin")});
+  EXPECT_EQ(1, run.status);
+  EXPECT_NE(std::string::npos, run.err.find("N:\\out.bin: error 112: There is not enough space"))
+      << run.err;
+  EXPECT_FALSE(std::filesystem::exists(volume.PosixPath(L"out.bin")));
+}
+
+TEST(CliAdd, WritesFromStandardInputOrAFileAndKeepsTheOldStreamOnFailure) {
+  NtfsVolume volume;
+  ASSERT_TRUE(volume.Ok());
+  ASSERT_TRUE(volume.WriteFile(L"h.txt", "h"));
+  ASSERT_TRUE(volume.WriteStream(L"h.txt", L"old", "keep me"));
+  const std::string input("from\r\nstdin\0", 12);
+
+  const CliRun in = RunCli({"add", Path(volume, L"h.txt:new"), "-"}, input);
+  EXPECT_EQ(0, in.status) << in.err;
+  EXPECT_EQ(Path(volume, L"h.txt:new") + "\n", in.out);
+  EXPECT_EQ(input, volume.ReadStream(L"h.txt", L"new"));
+
+  ASSERT_TRUE(volume.WriteFile(L"src.bin", "file bytes"));
+  const CliRun file = RunCli({"add", Path(volume, L"h.txt:old"), Path(volume, L"src.bin")});
+  EXPECT_EQ(0, file.status) << file.err;
+  EXPECT_EQ("file bytes", volume.ReadStream(L"h.txt", L"old"));
+
+  const CliRun missing = RunCli({"add", Path(volume, L"h.txt:old"), Path(volume, L"none.bin")});
+  EXPECT_EQ(1, missing.status);
+  EXPECT_EQ("tessaline-cli: N:\\none.bin: error 2: The system cannot find the file specified.\n",
+            missing.err);
+  EXPECT_EQ("file bytes", volume.ReadStream(L"h.txt", L"old"));
+
+  const CliRun noHost = RunCli({"add", Path(volume, L"absent.txt:s"), "-"}, "x");
+  EXPECT_EQ(1, noHost.status);
+  EXPECT_FALSE(std::filesystem::exists(volume.PosixPath(L"absent.txt"))) << "no host is made";
+  EXPECT_FALSE(HasStream(volume, L"h.txt", L"Tessaline.partial"));
+}
+
+}  // namespace
+}  // namespace tessaline::test
