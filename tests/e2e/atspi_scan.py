@@ -101,7 +101,7 @@ class Window:
         self.context = GLib.MainContext.default()
         self.announced = []
         pyatspi.Registry.registerEventListener(
-            lambda event: self.announced.append(event.source.name),
+            lambda event: self.announced.append(announced_name(event)),
             "object:property-change:accessible-name")
 
     def wait(self, predicate, timeout, what, interval=0.05):
@@ -193,6 +193,14 @@ def read_text(node):
     return text.getText(0, text.characterCount)
 
 
+def announced_name(event):
+    """The name an event announced. The event carries it; asking its source instead gives the
+    name at the time the event is read, which a fast scan has already changed again."""
+    if isinstance(event.any_data, str) and event.any_data:
+        return event.any_data
+    return event.source.name
+
+
 def act(node, action):
     actions = node.queryAction()
     names = [actions.getName(i) for i in range(actions.nActions)]
@@ -207,7 +215,9 @@ def scan(window, folder, timeout=120):
     mark = len(window.announced)
     window.press("Scan")
     # A scan of a small folder may be over before its status could be read: listen for it.
-    window.wait(lambda: window.heard("Scan Status: Scanning...", mark), 10, "the scan of %s to start" % folder)
+    # The end of a scan proves its start as well, should the start's announcement be folded into it.
+    window.wait(lambda: window.heard("Scan Status: Scanning...", mark)
+                or window.heard("Scan Status: Completed", mark), 10, "the scan of %s to start" % folder)
     # Every query is answered between the walker's entries: poll gently.
     window.wait(lambda: window.heard("Scan Status: Completed", mark), timeout, "the scan of " + folder,
                 interval=0.5)
