@@ -2,6 +2,9 @@
 // and the message loop until the main window closes. It reads no command line and no settings.
 #include "forms/Application.h"
 #include "platform/uFuncUtils.h"
+#include "ui/FormCreateAds.h"
+#include "ui/ShellServices.h"
+#include "ui/uFrmAbout.h"
 #include "ui/uQuendrel.h"
 
 namespace {
@@ -20,7 +23,12 @@ int main() {
   app.Initialize();
   app.SetMainFormOnTaskBar(true);
   app.SetTitle(L"Tessaline");
+  InstallShellServices(app);
+  // In this order: the main window's creation handler runs before the other two exist. The
+  // About box and the creation dialog stay hidden until a command shows them.
   Form1 = &app.CreateForm<TForm1>();
+  FrmAbout = &app.CreateForm<TFrmAbout>();
+  Form2 = &app.CreateForm<TForm2>();
   app.Run();
   return 0;
 }

@@ -8,6 +8,7 @@ Application::Application(std::unique_ptr<Backend> backend) : backend_(std::move(
   if (!backend_) FormsFail("Application needs a backend");
   backend_->Attach(*this);
   backend_->FillServices(services_);
+  shown_.Record(services_);
   services_.shellOpen = ShellOpen;
   services_.shellProperties = ShellProperties;
 }

@@ -68,6 +68,8 @@ class Application {
   int ShowMessageBox(std::wstring_view text, std::wstring_view caption, unsigned flags);
 
   Backend& GetBackend() const { return *backend_; }
+  // The message boxes and dialogs on screen as they were asked for, for the test drivers.
+  const ServiceRecord& Shown() const { return shown_; }
 
  private:
   void Adopt(std::unique_ptr<Form> form);
@@ -78,6 +80,7 @@ class Application {
   Form* mainForm_ = nullptr;
   bool terminated_ = false;
   ServiceSet services_;
+  ServiceRecord shown_;
 };
 
 }  // namespace tessaline::forms

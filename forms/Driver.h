@@ -9,10 +9,12 @@
 #include <string_view>
 #include <vector>
 
+#include "forms/Services.h"
 #include "forms/Types.h"
 
 namespace tessaline::forms {
 
+class CheckBox;
 class Control;
 class EditBox;
 class Form;
@@ -31,6 +33,7 @@ struct NativeView {
   Rect bounds;           // relative to the parent's client area
   std::wstring text;     // caption, text, or a form's title
   bool checked = false;  // check boxes
+  Point clientOrigin;    // forms: the top-left corner of the client area, on the screen
 };
 
 struct NativeMenuItem {
@@ -73,6 +76,13 @@ class Driver {
   virtual void ClickCloseBox(Form& form) = 0;
   // The user drags the frame until the client area has this size.
   virtual void ResizeClient(Form& form, Size client) = 0;
+  // What a screen reader or an automation tool does: acts on the native control directly, through
+  // the platform's accessibility interface where it has one, not with the pointer or the keys.
+  // Queued like the input above.
+  virtual void AssistToggle(CheckBox& box) = 0;
+  virtual void AssistSetText(EditBox& edit, std::wstring_view text) = 0;
+  // An item of the form's menu bar, or of the popup menu that is showing.
+  virtual void AssistChoose(MenuItem& item) = 0;
   // Runs `action` from the message queue, after what is queued already.
   virtual void Post(std::function<void()> action) = 0;
   // Lets time pass without pumping messages (timers fall due meanwhile).
@@ -89,6 +99,8 @@ class Driver {
   virtual NativeProgress Progress(const ProgressBar& bar) = 0;
   virtual std::vector<NativeMenuItem> MenuItems(const Menu& menu) = 0;
   virtual std::vector<NativeMenuItem> SubmenuItems(const MenuItem& item) = 0;
+  // The widths of the square images the form's window icon holds, smallest first.
+  virtual std::vector<int> IconSizes(const Form& form) = 0;
   // The control with the keyboard focus, if it is one of ours.
   virtual Control* Focused() = 0;
 
@@ -98,12 +110,17 @@ class Driver {
   virtual void ClosePopup() = 0;
   // The text of the message box on screen, if one is.
   virtual std::optional<std::wstring> MessageBoxText() = 0;
+  // The message box on screen: its text and caption as the platform shows them, and the exact
+  // flags it was asked with.
+  virtual std::optional<MessageBoxRequest> ShownMessageBox() = 0;
   // Presses a button (kIdYes, kIdNo, kIdOk…) of the message box on screen, or with
   // kPressDefault presses Enter, which answers with the default button.
   virtual void AnswerMessageBox(int id) = 0;
   static constexpr int kPressDefault = 0;
   // Answers the file or folder dialog on screen with a path (confirm) or nothing (cancel).
   virtual bool DialogShowing() = 0;
+  // The file or folder dialog on screen, with every option it was opened with.
+  virtual std::optional<DialogRequest> ShownDialog() = 0;
   virtual void AnswerDialog(std::optional<std::wstring> path) = 0;
 
   // Writes the form as the platform draws it to a PNG file; false when it could not.

@@ -67,6 +67,14 @@ void Form::NativeResized(Size client) {
   ClientResized();
 }
 
+void Form::SetBorderWidth(int width) {
+  if (width < 0) FormsFail("a border width cannot be negative");
+  if (width == borderWidth_) return;
+  borderWidth_ = width;
+  // The client size stays; the frame grows or shrinks around it.
+  Changed(Property::Bounds);
+}
+
 void Form::SetBorder(BorderStyle border) {
   border_ = border;
   if (Peer() != nullptr) FormsFail("the border style is fixed once the form is realised");
@@ -83,11 +91,13 @@ Rect Form::FrameBounds() const {
   if (Peer() != nullptr) return PeerAs<FormPeer>()->FrameBounds();
   const int border = border_ == BorderStyle::Sizeable ? kSizeableBorder : kFixedBorder;
   const int menu = menu_ != nullptr ? kMenuBarHeight : 0;
-  return {designedFrame_.x, designedFrame_.y, client_.width + 2 * border,
-          client_.height + 2 * border + kCaptionHeight + menu};
+  const int inner = 2 * borderWidth_;
+  return {designedFrame_.x, designedFrame_.y, client_.width + inner + 2 * border,
+          client_.height + inner + 2 * border + kCaptionHeight + menu};
 }
 
 void Form::MoveFrame(Point topLeft) {
+  centred_ = false;
   designedFrame_ = topLeft;
   if (Peer() != nullptr) PeerAs<FormPeer>()->MoveFrame(topLeft);
 }
@@ -121,11 +131,13 @@ void Form::PlaceForShowing() {
       return;
     case FormPosition::DesktopCenter:
       MoveFrame(desktopCentre);
+      centred_ = true;
       return;
     case FormPosition::OwnerFormCenter: {
       const Form* owner = ownerForm_ != nullptr ? ownerForm_ : App().MainForm();
       if (owner == nullptr || owner == this) {
         MoveFrame(desktopCentre);
+        centred_ = true;
         return;
       }
       // Centred on the owner's outer frame, integer division; a result left of or above the
@@ -135,9 +147,16 @@ void Form::PlaceForShowing() {
       p.x = std::max(p.x, desktop.left);
       p.y = std::max(p.y, desktop.top);
       MoveFrame(p);
+      centred_ = true;
       return;
     }
   }
+}
+
+// Only where the form still stands as its placement put it: once the program has moved it, the
+// frame it was given stays.
+void Form::NativeFramed() {
+  if (IsShowing() && centred_) PlaceForShowing();
 }
 
 void Form::Show() {
@@ -188,8 +207,9 @@ void Form::Close() {
   if (App().MainForm() == this) App().Terminate();
 }
 
+// The platform delivers drops only to a window registered for them, which SetAcceptFiles does;
+// what it delivers is handled, so no drop is lost between the platform and the handler.
 void Form::NativeDropped(const std::vector<std::wstring>& names) {
-  if (!acceptFiles_) return;
   std::vector<std::wstring> kept;
   for (const std::wstring& name : names)
     if (Utf16Units(name) <= kLongestDroppedName) kept.push_back(name);

@@ -62,6 +62,11 @@ class Form : public Container {
   Size ClientSize() const override { return client_; }
   void SetClientSize(Size size);
 
+  // An inner border between the frame and the client area, painted in the form's colour. The
+  // client size is measured inside it; the outer frame grows by twice its width.
+  int BorderWidth() const { return borderWidth_; }
+  void SetBorderWidth(int width);
+
   BorderStyle Border() const { return border_; }
   void SetBorder(BorderStyle border);
   BorderIcons Icons() const { return icons_; }
@@ -72,7 +77,8 @@ class Form : public Container {
   Form* OwnerForm() const { return ownerForm_; }
   void SetOwnerForm(Form* owner) { ownerForm_ = owner; }
 
-  // The outer frame in screen coordinates, as the platform reports it.
+  // The outer frame in screen coordinates, as the platform reports it; it holds the inner border
+  // and the menu bar around the client area.
   Rect FrameBounds() const;
   void MoveFrame(Point topLeft);
 
@@ -83,7 +89,8 @@ class Form : public Container {
   std::span<const unsigned char> Icon() const { return icon_; }
   void SetIcon(std::span<const unsigned char> ico);
 
-  // Whether files dropped from a file manager reach OnDropFiles.
+  // Whether files dropped from a file manager reach OnDropFiles: registers the native window
+  // for drops (or withdraws it), also after the form is realised.
   bool AcceptFiles() const { return acceptFiles_; }
   void SetAcceptFiles(bool accept);
 
@@ -129,6 +136,10 @@ class Form : public Container {
   void NativeCloseRequested() { Close(); }
   void NativeResized(Size client);
   void NativeDropped(const std::vector<std::wstring>& names);
+  // The platform framed the window once it was on screen, and its outer size turned out other
+  // than its placement assumed: a form centred at this showing, and not moved since, is
+  // centred again.
+  void NativeFramed();
 
   // Backends: where the frame goes when the form is realised (Designed placement).
   Point DesignedFrame() const { return designedFrame_; }
@@ -152,11 +163,13 @@ class Form : public Container {
   std::vector<Component*> peerOrder_;  // in the order their peers were made
   std::wstring caption_;
   Size client_{320, 240};
+  int borderWidth_ = 0;
   BorderStyle border_ = BorderStyle::Sizeable;
   BorderIcons icons_ = kIconSystemMenu | kIconMinimize | kIconMaximize;
   FormPosition position_ = FormPosition::Designed;
   Form* ownerForm_ = nullptr;
   Point designedFrame_{0, 0};
+  bool centred_ = false;  // where centring put it at this showing, not moved since
   bool doubleBuffered_ = false;
   std::span<const unsigned char> icon_;
   bool acceptFiles_ = false;

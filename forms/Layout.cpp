@@ -305,6 +305,10 @@ class Loader {
       a.Expect(1);
       f.SetBorder(a.Choice<BorderStyle>(0, {{"sizeable", BorderStyle::Sizeable},
                                             {"single", BorderStyle::Single}}));
+    } else if (w == "border-width") {
+      a.Expect(1);
+      if (a.Int(0) < 0) Fail(a.Number(), "border-width cannot be negative");
+      f.SetBorderWidth(a.Int(0));
     } else if (w == "icons") {
       if (a.Count() == 0) Fail(a.Number(), "icons takes at least close");
       BorderIcons icons = 0;

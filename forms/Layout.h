@@ -36,6 +36,8 @@
 //   font "Name" HEIGHT | font-size HEIGHT | bold | underline | font-color C
 // Colours: button-face window window-text white navy #RRGGBB.
 // Form: caption "…" | client W H | border sizeable|single | icons close [minimize] [maximize]
+//   | border-width N                       an inner border N pixels wide between the frame and
+//                                          the client area, which `client` measures inside of
 //   | position designed|desktop-centre|owner-centre | at L T | double-buffered | accept-files
 //   | icon "resource.ico"
 // label: caption "…" | autosize on|off          edit: text "…"          button: caption "…"

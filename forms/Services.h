@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tessaline::forms {
 
@@ -68,6 +69,41 @@ struct ServiceSet {
   std::function<void(std::wstring_view target)> shellOpen;
   // The shell's Properties sheet of a file; true when ShellExecuteExW reported success.
   std::function<bool(void* ownerWindow, std::wstring_view path)> shellProperties;
+};
+
+// A message box or a dialog as the program asked for it.
+struct MessageBoxRequest {
+  std::wstring text;
+  std::wstring caption;
+  unsigned flags = 0;
+  friend bool operator==(const MessageBoxRequest&, const MessageBoxRequest&) = default;
+};
+
+enum class DialogKind { Open, Save, Folder };
+
+struct DialogRequest {
+  DialogKind kind = DialogKind::Open;
+  OpenDialogOptions open;      // for kind Open
+  SaveDialogOptions save;      // for kind Save
+  FolderDialogOptions folder;  // for kind Folder
+};
+
+// The requests whose box or dialog is on screen, innermost last. The application records every
+// backend's services through it, so the test drivers can tell what each box and dialog was asked
+// to show, down to the exact flags, which no platform shows as such.
+class ServiceRecord {
+ public:
+  // Wraps the message box and the dialogs of `services` so each request is held while it runs.
+  void Record(ServiceSet& services);
+  const std::vector<const MessageBoxRequest*>& Boxes() const { return boxes_; }
+  const std::vector<const DialogRequest*>& Dialogs() const { return dialogs_; }
+  // The innermost box asked for with this text and caption, for a box the platform shows; one
+  // that was never asked for through the services stops the program.
+  const MessageBoxRequest& BoxShowing(std::wstring_view text, std::wstring_view caption) const;
+
+ private:
+  std::vector<const MessageBoxRequest*> boxes_;
+  std::vector<const DialogRequest*> dialogs_;
 };
 
 // The shell half of the services, which goes through platform/ on every backend.

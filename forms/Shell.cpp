@@ -2,6 +2,7 @@
 #include <string>
 
 #include "forms/Services.h"
+#include "platform/uFuncUtils.h"
 #include "platform/win32.h"
 
 namespace tessaline::forms {
@@ -17,18 +18,9 @@ void ShellOpen(std::wstring_view target) {
 }
 
 bool ShellProperties(void* ownerWindow, std::wstring_view path) {
+  // The copy of the path is guarded too: nothing raised here may reach the caller.
   try {
-    const std::wstring file(path);
-    SHELLEXECUTEINFOW info{};
-    info.cbSize = sizeof(info);
-    // Ask for the item's context-menu verb ("properties"), keep any process handle rather than
-    // have the shell close it, and let the shell show no error dialog of its own.
-    info.fMask = SEE_MASK_INVOKEIDLIST | SEE_MASK_NOCLOSEPROCESS | SEE_MASK_FLAG_NO_UI;
-    info.hwnd = static_cast<HWND>(ownerWindow);
-    info.lpVerb = L"properties";
-    info.lpFile = file.c_str();
-    info.nShow = 0;
-    return ShellExecuteExW(&info) != FALSE;
+    return ShowFileProperties(ownerWindow, std::wstring(path));
   } catch (...) {
     return false;
   }

@@ -5,19 +5,17 @@
 #include <string>
 #include <vector>
 
+#include "ops/WebAddresses.h"
 #include "scan/StreamRow.h"
 
 namespace tessaline {
-
-// The maker's web address: the report's second line.
-inline constexpr wchar_t kMakerWebAddress[] = L"https://tessaline.example/";
 
 // What the report's header says besides the rows: the application title, the web address and
 // the three status texts of the scan ("Scan Status: Completed", "Elapsed Time: 00 hrs 00 mins
 // 05 secs", "Streams Found: 3").
 struct ReportHeader {
   std::wstring title;
-  std::wstring webAddress = kMakerWebAddress;
+  std::wstring webAddress{kHomePageAddress};  // the second line
   std::wstring status;
   std::wstring elapsed;
   std::wstring streamsFound;

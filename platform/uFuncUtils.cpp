@@ -1,5 +1,6 @@
 #include "platform/uFuncUtils.h"
 
+#include "platform/ShellRequest.h"
 #include "platform/win32.h"
 
 namespace {
@@ -124,3 +125,13 @@ std::wstring GetProgramFolder() {
 }
 
 std::wstring GetExtractsFolder() { return GetProgramFolder() + L"Extracts"; }
+
+bool ShowFileProperties(void* ownerWindow, const std::wstring& path) {
+  try {
+    SHELLEXECUTEINFOW request = FilePropertiesRequest(ownerWindow, path.c_str());
+    return ShellExecuteExW(&request) != FALSE;
+  } catch (...) {
+    // A shell extension's exception must not end the program; the sheet simply did not open.
+    return false;
+  }
+}

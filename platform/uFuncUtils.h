@@ -36,3 +36,8 @@ void* GetModuleBase(const std::wstring& moduleName);
 std::wstring GetProgramFolder();
 // The program folder followed by "Extracts": where extracted streams go.
 std::wstring GetExtractsFolder();
+
+// Asks the shell for the file's Properties sheet (ShellExecuteExW with FilePropertiesRequest) and
+// returns its success flag; false as well when the call raised an exception. Nothing the shell
+// writes back into the request is read.
+bool ShowFileProperties(void* ownerWindow, const std::wstring& path);

@@ -16,6 +16,15 @@ void MarkClosed(TInternalFindStreamData& internal) {
   internal.Context = nullptr;
 }
 
+// Undoes what the first call opened, keeping the error that made it give up.
+void CloseAfterFailure(TInternalFindStreamData& internal) {
+  const DWORD error = GetLastError();
+  if (internal.Context != nullptr) ReleaseBackupContext(internal);
+  CloseHandle(internal.FileHandle);
+  MarkClosed(internal);
+  SetLastError(error);
+}
+
 }  // namespace
 
 bool StreamsFindFirst(const std::wstring& path, TStreamIds filter, TFindStreamData& data) {
@@ -27,15 +36,19 @@ bool StreamsFindFirst(const std::wstring& path, TStreamIds filter, TFindStreamDa
   if (internal.FileHandle == INVALID_HANDLE_VALUE) return false;
   internal.StreamIds = filter;
   internal.Context = nullptr;
-  if (ReadNextStreamRecord(data)) return true;
-
-  DWORD error = GetLastError();
-  if (internal.Context != nullptr) ReleaseBackupContext(internal);
-  CloseHandle(internal.FileHandle);
-  MarkClosed(internal);
+  bool found = false;
+  try {
+    found = ReadNextStreamRecord(data);
+  } catch (...) {
+    // An allocation failure in the record loop: the caller never got an open enumeration to
+    // close, so nothing may stay open behind the exception.
+    CloseAfterFailure(internal);
+    throw;
+  }
+  if (found) return true;
+  CloseAfterFailure(internal);
   // An object with no matching record reads to the caller like a search that found nothing.
-  if (error == ERROR_NO_MORE_FILES) error = ERROR_FILE_NOT_FOUND;
-  SetLastError(error);
+  if (GetLastError() == ERROR_NO_MORE_FILES) SetLastError(ERROR_FILE_NOT_FOUND);
   return false;
 }
 
@@ -64,9 +77,13 @@ bool StreamsFindClose(TFindStreamData& data) {
 bool ReadNextStreamRecord(TFindStreamData& data) {
   TInternalFindStreamData& internal = data.Internal;
   const BackupDataSource backup{
-      // Security processing on, so the records a backup program would see are the ones walked.
+      // Security processing on when the filter can take a security record, so the records a
+      // backup program would see are the ones walked. A filter without it (the walker's, which
+      // wants alternate data alone) would only skip that record: asking for it would cost every
+      // object one more trip through the file system for nothing.
       [&internal](BYTE* buffer, DWORD count, DWORD& delivered) {
-        return BackupRead(internal.FileHandle, buffer, count, &delivered, FALSE, TRUE,
+        const BOOL security = internal.StreamIds.Matches(BACKUP_SECURITY_DATA) ? TRUE : FALSE;
+        return BackupRead(internal.FileHandle, buffer, count, &delivered, FALSE, security,
                           &internal.Context) != FALSE;
       },
       [&internal](std::uint64_t count) {

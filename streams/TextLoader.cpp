@@ -95,7 +95,7 @@ bool ReadText(const ByteReader& read, std::size_t byteLimit, std::wstring& text)
   return true;
 }
 
-bool LoadText(const std::wstring& path, std::size_t byteLimit, std::wstring& text) {
+bool WithFileReader(const std::wstring& path, const std::function<bool(const ByteReader&)>& use) {
   // Readers may share the file; a writer may not, so the text cannot change while it is read.
   const HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
                                   OPEN_EXISTING, 0, nullptr);
@@ -105,11 +105,13 @@ bool LoadText(const std::wstring& path, std::size_t byteLimit, std::wstring& tex
     HANDLE handle;
     ~Closer() { CloseHandle(handle); }
   } closer{file};
-  return ReadText(
-      [file](BYTE* buffer, DWORD count, DWORD& delivered) {
-        return ReadFile(file, buffer, count, &delivered, nullptr) != FALSE;
-      },
-      byteLimit, text);
+  return use([file](BYTE* buffer, DWORD count, DWORD& delivered) {
+    return ReadFile(file, buffer, count, &delivered, nullptr) != FALSE;
+  });
+}
+
+bool LoadText(const std::wstring& path, std::size_t byteLimit, std::wstring& text) {
+  return WithFileReader(path, [&](const ByteReader& read) { return ReadText(read, byteLimit, text); });
 }
 
 }  // namespace tessaline

@@ -34,8 +34,10 @@ std::wstring JoinLinesWithCrLf(std::wstring_view text);
 
 // Reads at most `byteLimit` bytes through `read` and decodes them. False when a read fails.
 bool ReadText(const ByteReader& read, std::size_t byteLimit, std::wstring& text);
-// Opens `path` for reading while denying other writers and reads it with ReadText. False when
-// the file cannot be opened or read; the file is closed on every path.
+// Opens `path` for reading while denying other writers and hands `use` a reader over it. False
+// when the file cannot be opened, else what `use` returns; the file is closed on every path.
+bool WithFileReader(const std::wstring& path, const std::function<bool(const ByteReader&)>& use);
+// Reads `path` with ReadText through WithFileReader. False when it cannot be opened or read.
 bool LoadText(const std::wstring& path, std::size_t byteLimit, std::wstring& text);
 
 }  // namespace tessaline

@@ -16,8 +16,8 @@ bool IsZoneTransferStream(std::wstring_view streamName, const std::wstring& stre
   // Ordinal comparison: "zone.identifier" is some other program's stream and is never opened.
   if (streamName != kZoneIdentifierName) return false;
   try {
-    std::wstring text;
-    return LoadText(streamPath, kZoneProbeBytes, text) && text.starts_with(kZoneTransferMarker);
+    // The content test is the one the tests count the reads of: one answer, one limit.
+    return WithFileReader(streamPath, BeginsWithZoneTransfer);
   } catch (const std::exception&) {
     // The probe answers, it never reports: a stream that cannot be read is not a zone record.
     return false;

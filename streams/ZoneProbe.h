@@ -16,8 +16,9 @@ inline constexpr std::wstring_view kZoneTransferMarker = L"[ZoneTransfer]";
 inline constexpr std::size_t kZoneProbeBytes = 64;
 
 // True when `streamName` is exactly "Zone.Identifier" (case matters) and the text at
-// `streamPath` begins with "[ZoneTransfer]". Every failure, an unopenable stream included, is
-// false. Only the start of the stream is read, so a stream of any size costs the same.
+// `streamPath` begins with "[ZoneTransfer]", as BeginsWithZoneTransfer reads it. Every failure,
+// an unopenable stream included, is false. Only the start of the stream is read, so a stream of
+// any size costs the same.
 bool IsZoneTransferStream(std::wstring_view streamName, const std::wstring& streamPath);
 
 // The content test alone, over any byte source: true when the text it yields begins with the

@@ -128,8 +128,8 @@ std::optional<std::wstring> HeadlessBackend::RunDialog() {
 }
 
 void HeadlessBackend::FillServices(ServiceSet& services) {
-  services.messageBox = [this](std::wstring_view text, std::wstring_view, unsigned flags) {
-    OpenBox box{std::wstring(text), flags, std::nullopt};
+  services.messageBox = [this](std::wstring_view, std::wstring_view, unsigned flags) {
+    OpenBox box{flags, std::nullopt};
     boxes.push_back(&box);
     App().RunUntil([&] { return box.answer.has_value(); });
     std::erase(boxes, &box);

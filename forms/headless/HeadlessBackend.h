@@ -46,7 +46,6 @@ class HeadlessBackend : public Backend {
 
   // Message boxes and dialogs on screen, innermost last; a test answers the innermost.
   struct OpenBox {
-    std::wstring text;
     unsigned flags = 0;
     std::optional<int> answer;
   };

@@ -120,8 +120,9 @@ void HeadlessDriver::TypeText(EditBox& edit, std::wstring_view text) {
 }
 
 void HeadlessDriver::DropFiles(Form& form, const std::vector<std::wstring>& names) {
+  // The flag stands for the platform's registration: a form without it is never offered a drop.
   Post([&form, names] {
-    if (TakesInput(form)) form.NativeDropped(names);
+    if (TakesInput(form) && form.AcceptFiles()) form.NativeDropped(names);
   });
 }
 
@@ -137,6 +138,24 @@ void HeadlessDriver::ResizeClient(Form& form, Size client) {
   });
 }
 
+// The model is the native control here: an assistive change is the user's change, made without
+// hit-testing, on a control that is enabled.
+void HeadlessDriver::AssistToggle(CheckBox& box) {
+  Post([&box] {
+    if (!box.EffectivelyEnabled()) return;
+    box.NativeCheckedChanged(!box.Checked());
+    box.NativeClicked();
+  });
+}
+
+void HeadlessDriver::AssistSetText(EditBox& edit, std::wstring_view text) {
+  Post([&edit, typed = std::wstring(text)] {
+    if (edit.EffectivelyEnabled()) edit.NativeTextChanged(typed);
+  });
+}
+
+void HeadlessDriver::AssistChoose(MenuItem& item) { ChooseMenuItem(item); }
+
 NativeView HeadlessDriver::Inspect(const Control& control) {
   NativeView view;
   view.visible = control.Showing();
@@ -147,6 +166,10 @@ NativeView HeadlessDriver::Inspect(const Control& control) {
       const auto& form = static_cast<const Form&>(control);
       view.text = form.Caption();
       view.bounds = {0, 0, form.ClientSize().width, form.ClientSize().height};
+      // The model's frame is as wide on the sides as at the bottom; the caption is above.
+      const Rect frame = form.FrameBounds();
+      const int side = (frame.width - form.ClientSize().width) / 2;
+      view.clientOrigin = {frame.left + side, frame.Bottom() - side - form.ClientSize().height};
       break;
     }
     case ComponentKind::Button: view.text = static_cast<const Button&>(control).Caption(); break;
@@ -203,6 +226,18 @@ std::vector<NativeMenuItem> HeadlessDriver::SubmenuItems(const MenuItem& item) {
   return Describe(item.Items());
 }
 
+// No platform picks images here: the model holds the whole .ico, whose directory lists them.
+std::vector<int> HeadlessDriver::IconSizes(const Form& form) {
+  const auto ico = form.Icon();
+  std::vector<int> sizes;
+  if (ico.size() < 6) return sizes;
+  const std::size_t count = ico[4] | (ico[5] << 8);
+  for (std::size_t entry = 6; entry + 16 <= ico.size() && sizes.size() < count; entry += 16)
+    sizes.push_back(ico[entry] == 0 ? 256 : ico[entry]);
+  std::sort(sizes.begin(), sizes.end());
+  return sizes;
+}
+
 Control* HeadlessDriver::Focused() {
   const auto& forms = backend_.App().Forms();
   for (auto it = forms.rbegin(); it != forms.rend(); ++it)
@@ -211,8 +246,20 @@ Control* HeadlessDriver::Focused() {
 }
 
 std::optional<std::wstring> HeadlessDriver::MessageBoxText() {
-  if (backend_.boxes.empty()) return std::nullopt;
-  return backend_.boxes.back()->text;
+  if (auto box = ShownMessageBox()) return box->text;
+  return std::nullopt;
+}
+
+std::optional<MessageBoxRequest> HeadlessDriver::ShownMessageBox() {
+  const auto& shown = backend_.App().Shown().Boxes();
+  if (shown.empty()) return std::nullopt;
+  return *shown.back();
+}
+
+std::optional<DialogRequest> HeadlessDriver::ShownDialog() {
+  const auto& shown = backend_.App().Shown().Dialogs();
+  if (shown.empty()) return std::nullopt;
+  return *shown.back();
 }
 
 void HeadlessDriver::AnswerMessageBox(int id) {

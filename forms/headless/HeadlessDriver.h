@@ -21,6 +21,9 @@ class HeadlessDriver : public Driver {
   void DropFiles(Form& form, const std::vector<std::wstring>& names) override;
   void ClickCloseBox(Form& form) override;
   void ResizeClient(Form& form, Size client) override;
+  void AssistToggle(CheckBox& box) override;
+  void AssistSetText(EditBox& edit, std::wstring_view text) override;
+  void AssistChoose(MenuItem& item) override;
   void Post(std::function<void()> action) override { backend_.Post(std::move(action)); }
   void Elapse(int milliseconds) override { backend_.Elapse(milliseconds); }
 
@@ -33,13 +36,16 @@ class HeadlessDriver : public Driver {
   NativeProgress Progress(const ProgressBar& bar) override;
   std::vector<NativeMenuItem> MenuItems(const Menu& menu) override;
   std::vector<NativeMenuItem> SubmenuItems(const MenuItem& item) override;
+  std::vector<int> IconSizes(const Form& form) override;
   Control* Focused() override;
 
   bool PopupShowing() override { return backend_.showingPopup != nullptr; }
   void ClosePopup() override { backend_.showingPopup = nullptr; }
   std::optional<std::wstring> MessageBoxText() override;
+  std::optional<MessageBoxRequest> ShownMessageBox() override;
   void AnswerMessageBox(int id) override;
   bool DialogShowing() override { return !backend_.dialogs.empty(); }
+  std::optional<DialogRequest> ShownDialog() override;
   void AnswerDialog(std::optional<std::wstring> path) override;
   bool SaveScreenshot(Form&, const std::string&) override { return false; }
 

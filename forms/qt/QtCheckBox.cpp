@@ -14,14 +14,18 @@ class QtCheckBoxPeer : public QtControlPeer {
   explicit QtCheckBoxPeer(CheckBox& box)
       : QtControlPeer(box, new QCheckBox(QtParentWidgetFor(box))), box_(box) {
     auto* check = static_cast<QCheckBox*>(Widget());
-    // clicked() comes from the user (or click()), never from setChecked().
-    QObject::connect(check, &QCheckBox::clicked, check, [this](bool checked) {
-      box_.NativeCheckedChanged(checked);
-      box_.NativeClicked();
-    });
     SyncAll();
     UpdateOwn(Property::Text);
     UpdateOwn(Property::Checked);
+    // Every change of state is the user's click to the model: one made with the mouse or the
+    // keyboard (toggled() comes before clicked() then), and one made by an assistive
+    // technology's toggle action, which emits toggled() alone. The peer's own setChecked()
+    // emits it too, and is kept out.
+    QObject::connect(check, &QCheckBox::toggled, check, [this](bool checked) {
+      if (applying_) return;
+      box_.NativeCheckedChanged(checked);
+      box_.NativeClicked();
+    });
   }
 
  protected:

@@ -1,6 +1,8 @@
 #include "forms/qt/QtDriver.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
+#include <QAccessibleActionInterface>
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -8,6 +10,7 @@
 #include <QDropEvent>
 #include <QFileDialog>
 #include <QHeaderView>
+#include <QIcon>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -23,6 +26,7 @@
 #include <QTreeWidget>
 #include <QUrl>
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -92,6 +96,22 @@ QString PosixOf(const std::wstring& windowsPath) {
   QString base = QString::fromStdString(root);
   if (!base.endsWith(QLatin1Char('/'))) base += QLatin1Char('/');
   return base + rest;
+}
+
+// The accessible object of a widget, as an assistive technology reaches it over AT-SPI.
+QAccessibleInterface* AccessibleOf(QObject* object) {
+  QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(object);
+  if (accessible == nullptr) FormsFail("no accessible interface for " + object->objectName().toStdString());
+  return accessible;
+}
+
+// The accessible object standing for an action, found below a menu bar or a menu.
+QAccessibleInterface* AccessibleActionBelow(QAccessibleInterface* root, const QAction* action) {
+  if (root == nullptr) return nullptr;
+  if (root->object() == action) return root;
+  for (int i = 0; i < root->childCount(); ++i)
+    if (QAccessibleInterface* found = AccessibleActionBelow(root->child(i), action)) return found;
+  return nullptr;
 }
 
 }  // namespace
@@ -230,8 +250,40 @@ void QtDriver::ResizeClient(Form& form, Size client) {
   Post([&form, client] {
     QWidget* window = QtWindowOf(form);
     if (!Reachable(window) || !window->isEnabled() || form.Border() != BorderStyle::Sizeable) return;
-    const int menu = window->height() - QtWidgetOf(form)->height();
-    window->resize(client.width, client.height + menu);
+    // The menu bar and the inner border stay as they are around the new client area.
+    const QWidget* inner = QtWidgetOf(form);
+    window->resize(client.width + window->width() - inner->width(),
+                   client.height + window->height() - inner->height());
+  });
+}
+
+void QtDriver::AssistToggle(CheckBox& box) {
+  Post([&box] {
+    AccessibleOf(WidgetOf(box))->actionInterface()->doAction(
+        QAccessibleActionInterface::toggleAction());
+  });
+}
+
+void QtDriver::AssistSetText(EditBox& edit, std::wstring_view text) {
+  Post([&edit, typed = QtString(text)] {
+    AccessibleOf(WidgetOf(edit))->setText(QAccessible::Value, typed);
+  });
+}
+
+// The press action of the item's accessible object: it triggers the action and leaves its menu
+// as it is.
+void QtDriver::AssistChoose(MenuItem& item) {
+  Post([&item] {
+    QAction* action = QtActionOf(item);
+    const Menu* root = item.Root();
+    if (action == nullptr || root == nullptr) return;
+    QWidget* menu = root->Kind() == ComponentKind::PopupMenu
+                        ? static_cast<QWidget*>(QtPopupOf(static_cast<const PopupMenu&>(*root)))
+                        : QtMenuBarOf(static_cast<const MainMenu&>(*root));
+    QAccessibleInterface* accessible = AccessibleActionBelow(AccessibleOf(menu), action);
+    if (accessible == nullptr || accessible->actionInterface() == nullptr)
+      FormsFail("AssistChoose: " + item.Name() + " has no accessible press action");
+    accessible->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
   });
 }
 
@@ -245,6 +297,8 @@ NativeView QtDriver::Inspect(const Control& control) {
   if (control.Kind() == ComponentKind::Form) {
     const QWidget* client = QtWidgetOf(control);
     view.bounds = {0, 0, client->width(), client->height()};
+    const QPoint origin = client->mapToGlobal(QPoint(0, 0));
+    view.clientOrigin = {origin.x(), origin.y()};
     view.text = WideFromQt(widget->windowTitle());
   } else if (auto* check = qobject_cast<QCheckBox*>(widget)) {
     view.text = WideFromCaption(check->text());
@@ -323,6 +377,14 @@ std::vector<NativeMenuItem> QtDriver::SubmenuItems(const MenuItem& item) {
   return Describe(action->menu()->actions());
 }
 
+std::vector<int> QtDriver::IconSizes(const Form& form) {
+  std::vector<int> sizes;
+  for (const QSize& size : QtWindowOf(form)->windowIcon().availableSizes())
+    sizes.push_back(size.width());
+  std::sort(sizes.begin(), sizes.end());
+  return sizes;
+}
+
 Control* QtDriver::Focused() { return QtControlOf(QApplication::focusWidget()); }
 
 bool QtDriver::PopupShowing() { return QApplication::activePopupWidget() != nullptr; }
@@ -334,6 +396,18 @@ void QtDriver::ClosePopup() {
 std::optional<std::wstring> QtDriver::MessageBoxText() {
   if (QMessageBox* box = VisibleMessageBox()) return WideFromQt(box->text());
   return std::nullopt;
+}
+
+std::optional<MessageBoxRequest> QtDriver::ShownMessageBox() {
+  QMessageBox* box = VisibleMessageBox();
+  if (box == nullptr) return std::nullopt;
+  return app_.Shown().BoxShowing(WideFromQt(box->text()), WideFromQt(box->windowTitle()));
+}
+
+std::optional<DialogRequest> QtDriver::ShownDialog() {
+  const auto& shown = app_.Shown().Dialogs();
+  if (VisibleDialog() == nullptr || shown.empty()) return std::nullopt;
+  return *shown.back();
 }
 
 void QtDriver::AnswerMessageBox(int id) {

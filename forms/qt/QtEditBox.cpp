@@ -1,4 +1,5 @@
-// An edit box: a QLineEdit whose edits by the user (not by the model) reach the model.
+// An edit box: a QLineEdit whose changes by the user or an assistive technology (not by the
+// model) reach the model.
 #include <QLineEdit>
 
 #include "forms/EditBox.h"
@@ -14,11 +15,13 @@ class QtEditBoxPeer : public QtControlPeer {
   explicit QtEditBoxPeer(EditBox& edit)
       : QtControlPeer(edit, new QLineEdit(QtParentWidgetFor(edit))), edit_(edit) {
     auto* line = static_cast<QLineEdit*>(Widget());
-    QObject::connect(line, &QLineEdit::textEdited, line, [this](const QString& text) {
-      if (!applying_) edit_.NativeTextChanged(WideFromQt(text));
-    });
     SyncAll();
     UpdateOwn(Property::Text);
+    // textChanged(), not textEdited(): an assistive technology sets the text as setText() does,
+    // which emits only the former. The peer's own setText() is kept out.
+    QObject::connect(line, &QLineEdit::textChanged, line, [this](const QString& text) {
+      if (!applying_) edit_.NativeTextChanged(WideFromQt(text));
+    });
   }
 
  protected:

@@ -1,14 +1,22 @@
 #include "forms/qt/QtForm.h"
 
+#include <QBuffer>
+#include <QByteArray>
 #include <QCloseEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QEvent>
 #include <QIcon>
+#include <QImage>
+#include <QImageReader>
 #include <QMenuBar>
 #include <QMimeData>
 #include <QPixmap>
 #include <QUrl>
 #include <QWindow>
+
+#include <algorithm>
+#include <span>
 
 #include "forms/Application.h"
 #include "forms/qt/QtCommon.h"
@@ -52,6 +60,44 @@ class QtFormWindow : public QWidget {
   QtFormPeer& peer_;
 };
 
+// Every image of the .ico file, so the platform takes the size each place needs (title bar,
+// task switcher, taskbar) rather than scaling one.
+QIcon IconFromIco(std::span<const unsigned char> bytes) {
+  QByteArray data = QByteArray::fromRawData(reinterpret_cast<const char*>(bytes.data()),
+                                            static_cast<qsizetype>(bytes.size()));
+  QBuffer buffer(&data);
+  buffer.open(QIODevice::ReadOnly);
+  QImageReader reader(&buffer, "ico");
+  QIcon icon;
+  for (int i = 0; i < reader.imageCount(); ++i) {
+    if (!reader.jumpToImage(i)) break;
+    const QImage image = reader.read();
+    if (!image.isNull()) icon.addPixmap(QPixmap::fromImage(image));
+  }
+  return icon;
+}
+
+// The last frame margins any of our windows had on screen: the best guess for a window that has
+// not been framed yet, as windows of one program are framed alike.
+QMargins lastKnownMargins;
+
+// Exposure comes to the platform window, not to the widget.
+class QtExposeWatcher : public QObject {
+ public:
+  QtExposeWatcher(QtFormPeer& peer, QWindow* window) : QObject(window), peer_(peer) {}
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    // The frame may be known only after the first exposure; a move or a resize follows it.
+    const QEvent::Type type = event->type();
+    if ((type == QEvent::Expose || type == QEvent::Move || type == QEvent::Resize) &&
+        static_cast<QWindow*>(watched)->isExposed())
+      peer_.Exposed();
+    return false;
+  }
+
+ private:
+  QtFormPeer& peer_;
+};
+
 Qt::WindowFlags FlagsFor(const Form& form) {
   Qt::WindowFlags flags = Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint;
   if (form.Icons() & kIconSystemMenu) flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
@@ -67,13 +113,16 @@ QtFormPeer::QtFormPeer(Form& form) : form_(form) {
   window_ = window;
   window->setWindowFlags(FlagsFor(form));
   client_ = new QWidget(window);
+  window->setAutoFillBackground(true);
   client_->setAutoFillBackground(true);
   QtTagWidget(*window, form);
   QtTagWidget(*client_, form);
-  window->move(form.DesignedFrame().x, form.DesignedFrame().y);
+  window->winId();
+  window->windowHandle()->installEventFilter(new QtExposeWatcher(*this, window->windowHandle()));
   for (Property p : {Property::Text, Property::Bounds, Property::FontStyle, Property::Icon,
                      Property::AcceptFiles, Property::Enabled})
     Update(p);
+  MoveFrame(form.DesignedFrame());
 }
 
 QtFormPeer::~QtFormPeer() { delete window_.data(); }
@@ -97,6 +146,7 @@ void QtFormPeer::Update(Property property) {
           window_->windowHandle()->setTransientParent(main->windowHandle());
         }
       }
+      awaitingFrame_ = form_.IsShowing() && !window_->isVisible();
       window_->setVisible(form_.IsShowing());
       break;
     case Property::Enabled:
@@ -104,20 +154,17 @@ void QtFormPeer::Update(Property property) {
       break;
     case Property::FontStyle:
     case Property::Background: {
-      QPalette palette = client_->palette();
+      // The window's own background shows in the inner border around the client widget.
+      QPalette palette = window_->palette();
       palette.setColor(QPalette::Window, QtColor(form_.BackgroundColor()));
+      window_->setPalette(palette);
       client_->setPalette(palette);
       window_->setFont(QtFont(form_.EffectiveFont()));
       break;
     }
-    case Property::Icon: {
-      QPixmap icon;
-      const auto bytes = form_.Icon();
-      if (!bytes.empty() &&
-          icon.loadFromData(bytes.data(), static_cast<uint>(bytes.size()), "ICO"))
-        window_->setWindowIcon(QIcon(icon));
+    case Property::Icon:
+      if (!form_.Icon().empty()) window_->setWindowIcon(IconFromIco(form_.Icon()));
       break;
-    }
     case Property::AcceptFiles:
       window_->setAcceptDrops(form_.AcceptFiles());
       break;
@@ -140,24 +187,28 @@ void QtFormPeer::Update(Property property) {
 
 void QtFormPeer::ApplySize() {
   const Size client = form_.ClientSize();
+  const int inner = 2 * form_.BorderWidth();
   const int menu = menuBar_ ? menuBar_->sizeHint().height() : 0;
   const bool wasApplying = applying_;
   applying_ = true;
   if (form_.Border() == BorderStyle::Single)
-    window_->setFixedSize(client.width, client.height + menu);
+    window_->setFixedSize(client.width + inner, client.height + inner + menu);
   else
-    window_->resize(client.width, client.height + menu);
+    window_->resize(client.width + inner, client.height + inner + menu);
   Relayout();
   applying_ = wasApplying;
 }
 
+// The menu bar spans the window's top; the inner border surrounds the client widget below it,
+// as the platform's non-client border lies inside the frame and below the menu.
 void QtFormPeer::Relayout() {
   if (!window_) return;
+  const int border = form_.BorderWidth();
   const int menu = menuBar_ ? menuBar_->sizeHint().height() : 0;
-  const int width = window_->width();
-  const int height = window_->height() - menu;
-  if (menuBar_) menuBar_->setGeometry(0, 0, width, menu);
-  client_->setGeometry(0, menu, width, height);
+  const int width = std::max(0, window_->width() - 2 * border);
+  const int height = std::max(0, window_->height() - menu - 2 * border);
+  if (menuBar_) menuBar_->setGeometry(0, 0, window_->width(), menu);
+  client_->setGeometry(border, menu + border, width, height);
   if (!applying_) form_.NativeResized({width, height});
 }
 
@@ -176,15 +227,49 @@ void QtFormPeer::SetFocus() {
   if (window_) window_->activateWindow();
 }
 
-Rect QtFormPeer::FrameBounds() const {
-  // The frame's margins are known once the platform window exists; placing a window before its
-  // first showing needs them too.
-  window_->winId();
-  const QRect frame = window_->frameGeometry();
-  return {frame.x(), frame.y(), frame.width(), frame.height()};
+// A window manager frames a window when it maps it, and takes the frame away when it is hidden:
+// the platform reports the real margins only while the window is on screen and framed. Before
+// that, and while it is hidden, the margins it had when last shown stand in, or those of our
+// last framed window.
+std::optional<QMargins> QtFormPeer::RealMargins() const {
+  if (!window_->isVisible() || !window_->windowHandle()->isExposed()) return std::nullopt;
+  const QMargins m = window_->windowHandle()->frameMargins();
+  if (m.left() < 0 || m.top() < 0 || m.right() < 0 || m.bottom() < 0) return std::nullopt;
+  return m;
 }
 
-void QtFormPeer::MoveFrame(Point topLeft) { window_->move(topLeft.x, topLeft.y); }
+QMargins QtFormPeer::FrameMargins() const {
+  return RealMargins().value_or(margins_.value_or(lastKnownMargins));
+}
+
+Rect QtFormPeer::FrameBounds() const {
+  const QRect client = window_->geometry();
+  const QMargins m = FrameMargins();
+  return {client.x() - m.left(), client.y() - m.top(), client.width() + m.left() + m.right(),
+          client.height() + m.top() + m.bottom()};
+}
+
+// The client area goes where the frame's top-left corner puts it; the window manager keeps it
+// there and draws the frame around it. move() offsets by the margins Qt knows, which are none
+// before the window is framed, so the difference to ours is added.
+void QtFormPeer::MoveFrame(Point topLeft) {
+  assumed_ = FrameMargins();
+  const QPoint known = window_->geometry().topLeft() - window_->pos();
+  window_->move(QPoint(topLeft.x + assumed_.left(), topLeft.y + assumed_.top()) - known);
+}
+
+// The first exposure after showing tells the real frame. When placement assumed another, a
+// centred form is placed again by its real outer size.
+void QtFormPeer::Exposed() {
+  if (!awaitingFrame_) return;
+  const std::optional<QMargins> measured = RealMargins();
+  if (!measured) return;
+  awaitingFrame_ = false;
+  const QMargins real = *measured;
+  margins_ = real;
+  lastKnownMargins = real;
+  if (real != assumed_) form_.NativeFramed();
+}
 
 void QtFormPeer::BringToFront() {
   window_->raise();

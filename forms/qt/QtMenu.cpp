@@ -5,7 +5,9 @@
 #include <QMenuBar>
 #include <QPointer>
 
+#include <functional>
 #include <map>
+#include <utility>
 #include <vector>
 
 #include "forms/Fail.h"
@@ -20,8 +22,10 @@ namespace {
 // and states alone are updated in place, so a menu that is open keeps its actions.
 class QtMenuMirror {
  public:
-  // Main-menu actions report their clicks; a popup's chosen action comes back from exec().
-  QtMenuMirror(QWidget* root, bool reportClicks) : root_(root), reportClicks_(reportClicks) {}
+  // Every item's action reports its triggering, however it came about: a click, the keyboard,
+  // or an assistive technology's press action, which triggers it without closing its menu.
+  using Chosen = std::function<void(MenuItem&)>;
+  QtMenuMirror(QWidget* root, Chosen chosen) : root_(root), chosen_(std::move(chosen)) {}
 
   void Sync(const Menu& menu) {
     std::vector<const MenuItem*> shape;
@@ -36,11 +40,6 @@ class QtMenuMirror {
   QAction* ActionOf(const MenuItem& item) const {
     auto it = actions_.find(&item);
     return it != actions_.end() ? it->second : nullptr;
-  }
-  MenuItem* ItemOf(const QAction* action) const {
-    for (const auto& [item, a] : actions_)
-      if (a == action) return const_cast<MenuItem*>(item);
-    return nullptr;
   }
 
  private:
@@ -68,8 +67,7 @@ class QtMenuMirror {
     } else {
       action = new QAction(parent);
       action->setSeparator(item.IsSeparator());
-      if (reportClicks_)
-        QObject::connect(action, &QAction::triggered, action, [&item] { item.NativeClicked(); });
+      QObject::connect(action, &QAction::triggered, action, [this, &item] { chosen_(item); });
     }
     parent->addAction(action);
     actions_[&item] = action;
@@ -82,7 +80,7 @@ class QtMenuMirror {
   }
 
   QPointer<QWidget> root_;
-  bool reportClicks_;
+  Chosen chosen_;
   std::vector<const MenuItem*> shape_;
   std::map<const MenuItem*, QAction*> actions_;
 };
@@ -90,7 +88,9 @@ class QtMenuMirror {
 class QtMainMenuPeer : public ControlPeer {
  public:
   explicit QtMainMenuPeer(MainMenu& menu)
-      : menu_(menu), bar_(new QMenuBar(QtWindowOf(menu.Owner()))), mirror_(bar_, true) {
+      : menu_(menu),
+        bar_(new QMenuBar(QtWindowOf(menu.Owner()))),
+        mirror_(bar_, [](MenuItem& item) { item.NativeClicked(); }) {
     mirror_.Sync(menu_);
   }
   ~QtMainMenuPeer() override { delete bar_.data(); }
@@ -109,7 +109,9 @@ class QtMainMenuPeer : public ControlPeer {
 class QtPopupMenuPeer : public PopupMenuPeer {
  public:
   explicit QtPopupMenuPeer(PopupMenu& menu)
-      : menu_(menu), popup_(new QMenu(QtWindowOf(menu.Owner()))), mirror_(popup_, false) {
+      : menu_(menu),
+        popup_(new QMenu(QtWindowOf(menu.Owner()))),
+        mirror_(popup_, [this](MenuItem& item) { Chosen(item); }) {
     mirror_.Sync(menu_);
   }
   ~QtPopupMenuPeer() override { delete popup_.data(); }
@@ -119,17 +121,33 @@ class QtPopupMenuPeer : public PopupMenuPeer {
   // Like a platform popup menu, exec() returns once the menu has closed; the chosen item's click
   // runs after that.
   void Popup(Point screen) override {
-    if (!popup_) return;
-    QAction* chosen = popup_->exec(QPoint(screen.x, screen.y));
-    if (MenuItem* item = mirror_.ItemOf(chosen)) item->NativeClicked();
+    if (!popup_ || showing_) return;
+    showing_ = true;
+    chosen_ = nullptr;
+    popup_->exec(QPoint(screen.x, screen.y));
+    showing_ = false;
+    if (MenuItem* item = std::exchange(chosen_, nullptr)) item->NativeClicked();
   }
   QMenu* Menu() const { return popup_; }
   const QtMenuMirror& Mirror() const { return mirror_; }
 
  private:
+  // A click or Enter has closed the menu by the time its action triggers; an assistive
+  // technology's press leaves it open, and choosing closes it as a click would.
+  void Chosen(MenuItem& item) {
+    if (!showing_) {
+      item.NativeClicked();
+      return;
+    }
+    chosen_ = &item;
+    if (popup_->isVisible()) popup_->close();
+  }
+
   PopupMenu& menu_;
   QPointer<QMenu> popup_;
   QtMenuMirror mirror_;
+  bool showing_ = false;
+  MenuItem* chosen_ = nullptr;
 };
 
 }  // namespace

@@ -1,5 +1,7 @@
 // A check box that toggles itself (BS_AUTOCHECKBOX); its caption is drawn on the parent's
 // background.
+#include <utility>
+
 #include "forms/CheckBox.h"
 #include "forms/win32/Win32Control.h"
 #include "forms/win32/Win32Peers.h"
@@ -18,8 +20,23 @@ class Win32CheckBoxPeer : public Win32ControlPeer {
   // https://learn.microsoft.com/windows/win32/controls/bn-clicked
   void OnCommand(WORD code) override {
     if (code != BN_CLICKED) return;
-    box_.NativeCheckedChanged(SendMessageW(hwnd_, BM_GETCHECK, 0, 0) == BST_CHECKED);
+    clickPending_ = false;
+    box_.NativeCheckedChanged(Checked());
     box_.NativeClicked();
+  }
+  // A check set by anyone but the peer. A click sets it and BN_CLICKED follows at once; a check
+  // set from outside (an assistive technology or an automation tool) has no click after it, so
+  // one is reported once the message is done, as a change the user made.
+  // https://learn.microsoft.com/windows/win32/controls/bm-setcheck
+  void OnOwnMessage(UINT message) override {
+    if (message == kWin32DeferredMessage) {
+      if (std::exchange(clickPending_, false)) box_.NativeClicked();
+      return;
+    }
+    if (applying_ || Checked() == box_.Checked()) return;
+    box_.NativeCheckedChanged(Checked());
+    clickPending_ = true;
+    PostMessageW(hwnd_, kWin32DeferredMessage, 0, 0);
   }
   HBRUSH OnCtlColor(HDC dc) override { return TransparentColors(dc); }
 
@@ -32,7 +49,10 @@ class Win32CheckBoxPeer : public Win32ControlPeer {
   }
 
  private:
+  bool Checked() const { return SendMessageW(hwnd_, BM_GETCHECK, 0, 0) == BST_CHECKED; }
+
   CheckBox& box_;
+  bool clickPending_ = false;
 };
 
 }  // namespace

@@ -20,6 +20,9 @@ class Win32ControlPeer;
 
 // Our own messages: a queued call from the test driver, and a wake-up of a waiting loop.
 constexpr UINT kWin32CallMessage = WM_APP + 1;
+// Posted by a peer to its own control, for a notification that must wait until the control's
+// current message has been handled.
+constexpr UINT kWin32DeferredMessage = WM_APP + 2;
 
 // Control ids start above the dialog-manager ids (IDOK, IDCANCEL…), which IsDialogMessage
 // sends for Enter and Esc; menu item ids get their own range.

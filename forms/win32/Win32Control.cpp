@@ -125,6 +125,12 @@ LRESULT CALLBACK Win32ControlPeer::SubclassProc(HWND hwnd, UINT message, WPARAM 
         return 0;
       }
       break;
+    case BM_SETCHECK:
+    case kWin32DeferredMessage: {
+      const LRESULT result = DefSubclassProc(hwnd, message, wParam, lParam);
+      peer->OnOwnMessage(message);
+      return result;
+    }
     default:
       break;
   }

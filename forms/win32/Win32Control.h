@@ -32,6 +32,10 @@ class Win32ControlPeer : public virtual ControlPeer {
   // WM_CTLCOLORSTATIC and WM_CTLCOLORBTN: text and background of static-like controls. Null
   // leaves the default. https://learn.microsoft.com/windows/win32/controls/wm-ctlcolorstatic
   virtual HBRUSH OnCtlColor(HDC) { return nullptr; }
+  // Messages to the control's own window, once the control has handled them: BM_SETCHECK, which
+  // anyone may send (an assistive technology, an automation tool, the button itself on a click),
+  // and kWin32DeferredMessage.
+  virtual void OnOwnMessage(UINT) {}
 
  protected:
   // Creates the control's window inside its parent's and links the two.

@@ -6,6 +6,7 @@
 #include <shellapi.h>
 #include <shlobj.h>
 
+#include <algorithm>
 #include <functional>
 #include <thread>
 #include <vector>
@@ -320,6 +321,27 @@ void Win32Driver::ResizeClient(Form& form, Size client) {
   });
 }
 
+// An automation tool or an assistive technology changes the control with the control's own
+// messages, sent from outside the program's handling of input.
+void Win32Driver::AssistToggle(CheckBox& box) {
+  Post([&box] {
+    HWND hwnd = WindowOf(box);
+    const bool checked = SendMessageW(hwnd, BM_GETCHECK, 0, 0) == BST_CHECKED;
+    SendMessageW(hwnd, BM_SETCHECK, checked ? BST_UNCHECKED : BST_CHECKED, 0);
+  });
+}
+
+void Win32Driver::AssistSetText(EditBox& edit, std::wstring_view text) {
+  Post([&edit, typed = std::wstring(text)] {
+    SendMessageW(WindowOf(edit), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(typed.c_str()));
+  });
+}
+
+// The system's menus report a choice the same way however it is made (the accessibility
+// interface chooses as the keyboard does): WM_COMMAND from the menu bar, the command that
+// TrackPopupMenu returns from a popup.
+void Win32Driver::AssistChoose(MenuItem& item) { ChooseMenuItem(item); }
+
 NativeView Win32Driver::Inspect(const Control& control) {
   HWND hwnd = WindowOf(control);
   NativeView view;
@@ -331,6 +353,9 @@ NativeView Win32Driver::Inspect(const Control& control) {
     RECT client;
     GetClientRect(hwnd, &client);
     view.bounds = {0, 0, client.right, client.bottom};
+    POINT origin{0, 0};
+    ClientToScreen(hwnd, &origin);
+    view.clientOrigin = {origin.x, origin.y};
     view.text = Win32WindowText(hwnd);
     return view;
   }
@@ -440,6 +465,23 @@ std::vector<NativeMenuItem> Win32Driver::SubmenuItems(const MenuItem& item) {
   return Describe(SubmenuOf(item), item.Items());
 }
 
+// The small icon (title bar) and the big one (task switcher) the window holds.
+std::vector<int> Win32Driver::IconSizes(const Form& form) {
+  std::vector<int> sizes;
+  for (WPARAM which : {ICON_SMALL, ICON_BIG}) {
+    auto icon = reinterpret_cast<HICON>(SendMessageW(WindowOf(form), WM_GETICON, which, 0));
+    ICONINFO info{};
+    if (icon == nullptr || !GetIconInfo(icon, &info)) continue;
+    BITMAP bitmap{};
+    GetObjectW(info.hbmColor != nullptr ? info.hbmColor : info.hbmMask, sizeof(bitmap), &bitmap);
+    sizes.push_back(bitmap.bmWidth);
+    if (info.hbmColor != nullptr) DeleteObject(info.hbmColor);
+    if (info.hbmMask != nullptr) DeleteObject(info.hbmMask);
+  }
+  std::sort(sizes.begin(), sizes.end());
+  return sizes;
+}
+
 Control* Win32Driver::Focused() { return Win32ControlOf(GetFocus()); }
 
 bool Win32Driver::PopupShowing() { return PopupMenuWindow() != nullptr; }
@@ -461,6 +503,18 @@ std::optional<std::wstring> Win32Driver::MessageBoxText() {
     if (!text.empty()) return text;
   }
   return std::wstring();
+}
+
+std::optional<MessageBoxRequest> Win32Driver::ShownMessageBox() {
+  HWND box = VisibleMessageBox();
+  if (box == nullptr) return std::nullopt;
+  return app_.Shown().BoxShowing(MessageBoxText().value_or(L""), Win32WindowText(box));
+}
+
+std::optional<DialogRequest> Win32Driver::ShownDialog() {
+  const auto& shown = app_.Shown().Dialogs();
+  if (VisibleFileOrFolderDialog() == nullptr || shown.empty()) return std::nullopt;
+  return *shown.back();
 }
 
 void Win32Driver::AnswerMessageBox(int id) {

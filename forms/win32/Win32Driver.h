@@ -21,6 +21,9 @@ class Win32Driver : public Driver {
   void DropFiles(Form& form, const std::vector<std::wstring>& names) override;
   void ClickCloseBox(Form& form) override;
   void ResizeClient(Form& form, Size client) override;
+  void AssistToggle(CheckBox& box) override;
+  void AssistSetText(EditBox& edit, std::wstring_view text) override;
+  void AssistChoose(MenuItem& item) override;
   void Post(std::function<void()> action) override;
   void Elapse(int milliseconds) override;
 
@@ -33,13 +36,16 @@ class Win32Driver : public Driver {
   NativeProgress Progress(const ProgressBar& bar) override;
   std::vector<NativeMenuItem> MenuItems(const Menu& menu) override;
   std::vector<NativeMenuItem> SubmenuItems(const MenuItem& item) override;
+  std::vector<int> IconSizes(const Form& form) override;
   Control* Focused() override;
 
   bool PopupShowing() override;
   void ClosePopup() override;
   std::optional<std::wstring> MessageBoxText() override;
+  std::optional<MessageBoxRequest> ShownMessageBox() override;
   void AnswerMessageBox(int id) override;
   bool DialogShowing() override;
+  std::optional<DialogRequest> ShownDialog() override;
   void AnswerDialog(std::optional<std::wstring> path) override;
   bool SaveScreenshot(Form& form, const std::string& pngPath) override;
 

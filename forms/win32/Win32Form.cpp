@@ -106,7 +106,8 @@ Win32FormPeer::~Win32FormPeer() {
 }
 
 Size Win32FormPeer::OuterSize(Size client) const {
-  RECT r{0, 0, client.width, client.height};
+  const int border = form_.BorderWidth();
+  RECT r{-border, -border, client.width + border, client.height + border};
   const bool hasMenu = hwnd_ != nullptr && GetMenu(hwnd_) != nullptr;
   const DWORD exStyle = hwnd_ != nullptr ? static_cast<DWORD>(GetWindowLongPtrW(hwnd_, GWL_EXSTYLE)) : 0;
   AdjustWindowRectEx(&r, StyleFor(form_), hasMenu ? TRUE : FALSE, exStyle);
@@ -158,6 +159,13 @@ void Win32FormPeer::ApplySize() {
   const Size wanted = form_.ClientSize();
   const bool wasApplying = applying_;
   applying_ = true;
+  // The inner border is non-client area (WM_NCCALCSIZE); a new width takes effect only once the
+  // frame is computed anew.
+  if (form_.BorderWidth() != appliedBorderWidth_) {
+    appliedBorderWidth_ = form_.BorderWidth();
+    SetWindowPos(hwnd_, nullptr, 0, 0, 0, 0,
+                 SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
+  }
   // A menu bar that wraps is taller than AdjustWindowRectEx assumes: measure and correct once.
   for (int attempt = 0; attempt < 2; ++attempt) {
     RECT client;
@@ -208,6 +216,25 @@ void Win32FormPeer::ApplyTabOrder() {
       after = window;
     }
   }
+}
+
+// The inner border in the form's colour: the ring between the client area and what the
+// default frame painting covers.
+void Win32FormPeer::PaintInnerBorder() {
+  const int border = form_.BorderWidth();
+  if (border <= 0) return;
+  RECT window;
+  GetWindowRect(hwnd_, &window);
+  RECT client;
+  GetClientRect(hwnd_, &client);
+  MapWindowPoints(hwnd_, nullptr, reinterpret_cast<POINT*>(&client), 2);
+  OffsetRect(&client, -window.left, -window.top);
+  RECT ring = client;
+  InflateRect(&ring, border, border);
+  HDC dc = GetWindowDC(hwnd_);
+  ExcludeClipRect(dc, client.left, client.top, client.right, client.bottom);
+  FillRect(dc, &ring, Win32Brush(form_.BackgroundColor()));
+  ReleaseDC(hwnd_, dc);
 }
 
 Rect Win32FormPeer::FrameBounds() const {
@@ -263,6 +290,31 @@ LRESULT Win32FormPeer::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
       if (!applying_ && wParam != SIZE_MINIMIZED)
         form_.NativeResized({LOWORD(lParam), HIWORD(lParam)});
       return 0;
+    // The inner border is taken from the client area the default frame leaves, on every side.
+    // https://learn.microsoft.com/windows/win32/winmsg/wm-nccalcsize
+    case WM_NCCALCSIZE: {
+      const LRESULT frame = DefWindowProcW(hwnd_, message, wParam, lParam);
+      const int border = form_.BorderWidth();
+      RECT& client = wParam != FALSE ? reinterpret_cast<NCCALCSIZE_PARAMS*>(lParam)->rgrc[0]
+                                     : *reinterpret_cast<RECT*>(lParam);
+      client.left += border;
+      client.top += border;
+      client.right = std::max(client.left, client.right - border);
+      client.bottom = std::max(client.top, client.bottom - border);
+      return frame;
+    }
+    // https://learn.microsoft.com/windows/win32/gdi/wm-ncpaint
+    case WM_NCPAINT:
+      DefWindowProcW(hwnd_, message, wParam, lParam);
+      PaintInnerBorder();
+      return 0;
+    // Activation repaints the frame without WM_NCPAINT.
+    // https://learn.microsoft.com/windows/win32/winmsg/wm-ncactivate
+    case WM_NCACTIVATE: {
+      const LRESULT activated = DefWindowProcW(hwnd_, message, wParam, lParam);
+      PaintInnerBorder();
+      return activated;
+    }
     // https://learn.microsoft.com/windows/win32/shell/wm-dropfiles
     case WM_DROPFILES:
       Dropped(reinterpret_cast<HDROP>(wParam));

@@ -19,13 +19,15 @@ class Win32FormPeer : public Win32ControlPeer, public FormPeer {
   void BringToFront() override;
   void* WindowHandle() const override { return hwnd_; }
 
-  // The outer size that gives the window the model's client size, menu bar included.
+  // The outer size that gives the window the model's client size, inner border and menu bar
+  // included.
   Size OuterSize(Size client) const;
 
  private:
   static LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
   LRESULT Handle(UINT message, WPARAM wParam, LPARAM lParam);
   void ApplySize();
+  void PaintInnerBorder();
   void ApplyIcon();
   void ApplyTabOrder();
   void Dropped(HDROP drop);
@@ -33,6 +35,7 @@ class Win32FormPeer : public Win32ControlPeer, public FormPeer {
   Form& form_;
   HICON bigIcon_ = nullptr;
   HICON smallIcon_ = nullptr;
+  int appliedBorderWidth_ = 0;  // the inner border the window's frame was last computed with
 };
 
 // The window class of forms, for telling our top-level windows from the platform's dialogs.

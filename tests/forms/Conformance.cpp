@@ -1,8 +1,10 @@
 #include "tests/forms/Conformance.h"
 
+#include <chrono>
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "forms/Text.h"
@@ -17,6 +19,21 @@ using Rows = std::vector<std::vector<std::wstring>>;
 constexpr Color kLightRed = Rgb(255, 138, 138);
 
 std::wstring Repeat(wchar_t c, std::size_t count) { return std::wstring(count, c); }
+
+// A window manager frames, places and sizes a window some time after it is shown or changed:
+// pumps until the frame and the client area have stood still for a while.
+Rect SettledFrame(Application& app, Driver& driver, const Form& form) {
+  auto look = [&] { return std::pair(form.FrameBounds(), driver.Inspect(form).clientOrigin); };
+  auto last = look();
+  for (int still = 0, round = 0; still < 10 && round < 300; ++round) {
+    driver.Elapse(10);
+    app.ProcessMessages();
+    const auto now = look();
+    still = now == last ? still + 1 : 0;
+    last = now;
+  }
+  return last.first;
+}
 
 }  // namespace
 
@@ -236,6 +253,61 @@ TEST_P(FormsConformance, InputRaisesOneEventWhereThePlatformDeliversIt) {
   }
 }
 
+// What a screen reader or an automation tool changes on the native controls reaches the model as
+// the user's change: one event for each, and the model's own updates never come back as events.
+TEST_P(FormsConformance, AssistiveChangesReachTheModelOnce) {
+  SampleForm& f = ShowSample();
+  Driver& d = driver;
+  FillSampleRows(f);
+  f.cbRecurse.OnClick = [&](Component&) {
+    Log(std::string("cbRecurse ") + (f.cbRecurse.Checked() ? "on" : "off"));
+  };
+  f.edDir.OnChange = [&](Component&) { Log("edDir " + Utf8FromWide(f.edDir.Text())); };
+  f.Exit1.OnClick = [&](Component&) { Log("Exit1"); };
+  f.DeleteStream1.OnClick = [&](Component&) { Log("DeleteStream1"); };
+  f.Menu.OnPopup = [&](Component&) { Log("OnPopup"); };
+  struct Case {
+    const char* name;
+    std::function<void()> act;
+    std::vector<std::string> expected;
+    std::function<void()> check = [] {};
+  };
+  const Case cases[] = {
+      {"a check box toggled", [&] { d.AssistToggle(f.cbRecurse); }, {"cbRecurse off"},
+       [&] {
+         EXPECT_FALSE(f.cbRecurse.Checked());
+         EXPECT_FALSE(d.Inspect(f.cbRecurse).checked);
+       }},
+      {"and toggled back", [&] { d.AssistToggle(f.cbRecurse); }, {"cbRecurse on"},
+       [&] { EXPECT_TRUE(f.cbRecurse.Checked()); }},
+      {"the model's own change", [&] { f.cbRecurse.SetChecked(false); }, {},
+       [&] {
+         EXPECT_FALSE(d.Inspect(f.cbRecurse).checked);
+         f.cbRecurse.SetChecked(true);
+       }},
+      {"an edit box's text set", [&] { d.AssistSetText(f.edDir, L"D:\\Tools"); },
+       {"edDir D:\\Tools"}, [&] { EXPECT_EQ(f.edDir.Text(), L"D:\\Tools"); }},
+      {"the model's own text, which raises its own event", [&] { f.edDir.SetText(L"E:\\"); },
+       {"edDir E:\\"}, [&] { EXPECT_EQ(d.Inspect(f.edDir).text, L"E:\\"); }},
+      {"a main-menu item chosen", [&] { d.AssistChoose(f.Exit1); }, {"Exit1"}},
+      {"a popup item chosen",
+       [&] {
+         d.RightClick(f.Lv);
+         d.Post([&] { d.AssistChoose(f.DeleteStream1); });
+       },
+       {"OnPopup", "DeleteStream1"}, [&] { EXPECT_FALSE(d.PopupShowing()); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    log.clear();
+    c.act();
+    app.ProcessMessages();
+    EXPECT_EQ(log, c.expected);
+    c.check();
+    app.ProcessMessages();
+  }
+}
+
 // A handler that pumps runs the pending handlers inside itself, and the pump returns once the
 // queue is empty rather than waiting for more.
 TEST_P(FormsConformance, ProcessMessagesRunsPendingHandlersInsideTheCaller) {
@@ -253,7 +325,8 @@ TEST_P(FormsConformance, ProcessMessagesRunsPendingHandlersInsideTheCaller) {
 }
 
 // A modal window holds the handler that showed it until it closes; meanwhile the other windows
-// take no input but timers keep ticking.
+// take no input but timers keep ticking. The timer runs only while the window is up (started
+// just before it shows, stopped at the third tick), so a slow machine cannot add or lose a tick.
 TEST_P(FormsConformance, ModalWindowHoldsItsCallerWhileTimersTick) {
   SampleForm& f = ShowSample();
   DialogForm& dialog = app.CreateForm<DialogForm>();
@@ -269,18 +342,20 @@ TEST_P(FormsConformance, ModalWindowHoldsItsCallerWhileTimersTick) {
     EXPECT_TRUE(d.Inspect(dialog).visible);
     EXPECT_FALSE(d.Inspect(f).enabled);
     if (ticks == 1) d.Click(f.btnStop);  // the main window is disabled: never delivered
-    if (ticks == 3) d.Click(dialog.btnOk);
+    if (ticks == 3) {
+      f.Timer1.SetEnabled(false);
+      d.Click(dialog.btnOk);
+    }
   };
   f.btnScan.OnClick = [&](Component&) {
     Log("before");
+    f.Timer1.SetEnabled(true);
     result = dialog.ShowModal();
     Log("after");
-    f.Timer1.SetEnabled(false);
     returned = true;
   };
-  f.Timer1.SetEnabled(true);
   d.Click(f.btnScan);
-  app.RunUntil([&] { return returned; });
+  RunUntil("the modal window to close and its caller to return", [&] { return returned; });
   EXPECT_EQ(log, (std::vector<std::string>{"before", "tick", "tick", "tick", "after"}));
   EXPECT_EQ(result, kModalOk);
   EXPECT_FALSE(d.Inspect(dialog).visible);
@@ -288,23 +363,35 @@ TEST_P(FormsConformance, ModalWindowHoldsItsCallerWhileTimersTick) {
   EXPECT_TRUE(f.Enabled());
 }
 
-// However long the thread does not pump, a timer delivers one tick, not one per period.
+// However long the thread does not pump, a timer delivers one tick, not one per period. On a
+// real platform the pump itself takes time, during which the timer may fall due again, so a tick
+// per whole period spent pumping is allowed on top; and Wine, on a loaded machine, has been seen
+// to hand out a second tick at once. Twenty periods without pumping tell the two apart: a timer
+// that kept one tick per period would deliver twenty.
 TEST_P(FormsConformance, TimerHasAtMostOneTickPending) {
   SampleForm& f = ShowSample();
+  constexpr int kInterval = 50;
   int ticks = 0;
   f.Timer1.OnTimer = [&](Component&) { ++ticks; };
-  f.Timer1.SetInterval(100);
+  auto pumpAfter = [&](int idleMilliseconds) {
+    driver.Elapse(idleMilliseconds);
+    const int before = ticks;
+    const auto start = std::chrono::steady_clock::now();
+    app.ProcessMessages();
+    const auto spent = std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::steady_clock::now() - start);
+    return std::pair{ticks - before, 2 + static_cast<int>(spent.count() / kInterval)};
+  };
+  f.Timer1.SetInterval(kInterval);
   f.Timer1.SetEnabled(true);
-  driver.Elapse(750);
-  app.ProcessMessages();
-  EXPECT_EQ(ticks, 1);
-  driver.Elapse(350);
-  app.ProcessMessages();
-  EXPECT_EQ(ticks, 2);
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round == 0 ? "after starting" : "after the first tick");
+    const auto [delivered, bound] = pumpAfter(20 * kInterval);
+    EXPECT_GE(delivered, 1);
+    EXPECT_LE(delivered, bound) << "twenty periods without pumping gave a tick each";
+  }
   f.Timer1.SetEnabled(false);
-  driver.Elapse(350);
-  app.ProcessMessages();
-  EXPECT_EQ(ticks, 2);
+  EXPECT_EQ(pumpAfter(5 * kInterval).first, 0) << "a stopped timer ticked";
 }
 
 // The row-paint hook colours the row it is called for, and the colour does not carry over to
@@ -436,6 +523,42 @@ TEST_P(FormsConformance, DropsDeliverNamesInOrderSkippingOverlongOnes) {
   EXPECT_EQ(drops, 1);
 }
 
+// Drops reach a form only while it is registered for them, and registering or withdrawing works
+// on a form that is realised and showing already, as a creation handler does it.
+TEST_P(FormsConformance, DropsReachOnlyAFormThatAcceptsFiles) {
+  ShowSample();
+  DialogForm& dialog = app.CreateForm<DialogForm>();
+  ASSERT_FALSE(dialog.AcceptFiles());
+  dialog.Show();
+  app.ProcessMessages();
+  std::vector<std::vector<std::wstring>> received;
+  dialog.OnDropFiles = [&](Component&, const std::vector<std::wstring>& names) {
+    received.push_back(names);
+  };
+  struct Case {
+    const char* name;
+    std::function<void()> before;
+    bool delivered;
+  };
+  const Case cases[] = {
+      {"never registered", [] {}, false},
+      {"registered after realising", [&] { dialog.SetAcceptFiles(true); }, true},
+      {"registered twice", [&] { dialog.SetAcceptFiles(true); }, true},
+      {"withdrawn", [&] { dialog.SetAcceptFiles(false); }, false},
+      {"registered again", [&] { dialog.SetAcceptFiles(true); }, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    received.clear();
+    c.before();
+    app.ProcessMessages();
+    driver.DropFiles(dialog, {L"C:\\Data"});
+    app.ProcessMessages();
+    EXPECT_EQ(received, c.delivered ? std::vector<std::vector<std::wstring>>{{L"C:\\Data"}}
+                                    : std::vector<std::vector<std::wstring>>{});
+  }
+}
+
 // A message box has no owner: while it waits for an answer the main window stays enabled and
 // its controls take clicks. Yes is the default button of a Yes/No box.
 TEST_P(FormsConformance, MessageBoxWithoutOwnerLeavesTheMainWindowUsable) {
@@ -459,6 +582,7 @@ TEST_P(FormsConformance, MessageBoxWithoutOwnerLeavesTheMainWindowUsable) {
     int answer = -1;
     bool enabledMeanwhile = false;
     std::optional<std::wstring> textMeanwhile;
+    std::optional<MessageBoxRequest> boxMeanwhile;
     f.btnScan.OnClick = [&](Component&) {
       d.Click(f.btnStop);
       answer = app.ShowMessageBox(L"The folder does not exist.", L"Tessaline", c.flags);
@@ -468,15 +592,19 @@ TEST_P(FormsConformance, MessageBoxWithoutOwnerLeavesTheMainWindowUsable) {
       Log("stop");
       enabledMeanwhile = d.Inspect(f).enabled;
       textMeanwhile = d.MessageBoxText();
+      boxMeanwhile = d.ShownMessageBox();
       d.AnswerMessageBox(c.press);
     };
     d.Click(f.btnScan);
-    app.RunUntil([&] { return answer != -1; });
+    RunUntil("the message box to be answered", [&] { return answer != -1; });
     EXPECT_EQ(log, (std::vector<std::string>{"stop", "answered"}));
     EXPECT_TRUE(enabledMeanwhile);
     EXPECT_EQ(textMeanwhile, std::optional<std::wstring>(L"The folder does not exist."));
+    EXPECT_EQ(boxMeanwhile,
+              (MessageBoxRequest{L"The folder does not exist.", L"Tessaline", c.flags}));
     EXPECT_EQ(answer, c.expected);
     EXPECT_EQ(d.MessageBoxText(), std::nullopt);
+    EXPECT_EQ(d.ShownMessageBox(), std::nullopt);
   }
 }
 
@@ -495,7 +623,10 @@ TEST_P(FormsConformance, CloseBoxAsksCloseQueryAndEndsTheLoop) {
   EXPECT_TRUE(driver.Inspect(f).visible);
   EXPECT_FALSE(app.Terminated());
   driver.ClickCloseBox(f);
-  app.Run();  // returns once the main window has closed
+  {
+    const Deadline deadline("closing the main window to end the message loop");
+    app.Run();  // returns once the main window has closed
+  }
   EXPECT_EQ(asked, 2);
   EXPECT_TRUE(app.Terminated());
   EXPECT_FALSE(driver.Inspect(f).visible);
@@ -555,26 +686,50 @@ TEST_P(FormsConformance, DialogsReturnTheChosenPathOrNothing) {
     std::function<std::optional<std::wstring>()> open;
     std::optional<std::wstring> answer;
     std::optional<std::wstring> expected;
+    // What the dialog on screen reports it was opened with.
+    std::function<void(const DialogRequest&)> check;
   };
-  auto openFile = [&] {
-    return services.openFile({&f, L"", L"", L"", L"Any File (*.*)|*.*", true});
-  };
-  auto saveFile = [&] {
-    return services.saveFile({&f, L"Save file as...", scratch, L"AlternateDataStreams_Log",
-                              L"Log File (*.log)|*.log", L"log"});
-  };
+  const OpenDialogOptions openOptions{&f, L"", L"", L"", L"Any File (*.*)|*.*", true};
+  const SaveDialogOptions saveOptions{&f, L"Save file as...", scratch, L"AlternateDataStreams_Log",
+                                      L"Log File (*.log)|*.log", L"log"};
+  auto openFile = [&] { return services.openFile(openOptions); };
+  auto saveFile = [&] { return services.saveFile(saveOptions); };
   auto browse = [&] { return services.browseFolder({root}); };
+  auto isOpen = [&](const DialogRequest& shown) {
+    EXPECT_EQ(shown.kind, DialogKind::Open);
+    EXPECT_EQ(shown.open.owner, &f);
+    EXPECT_EQ(shown.open.title, L"");
+    EXPECT_EQ(shown.open.initialDir, L"");
+    EXPECT_EQ(shown.open.fileName, L"");
+    EXPECT_EQ(shown.open.filter, L"Any File (*.*)|*.*");
+    EXPECT_TRUE(shown.open.fileMustExist);
+  };
+  auto isSave = [&](const DialogRequest& shown) {
+    EXPECT_EQ(shown.kind, DialogKind::Save);
+    EXPECT_EQ(shown.save.owner, &f);
+    EXPECT_EQ(shown.save.title, L"Save file as...");
+    EXPECT_EQ(shown.save.initialDir, scratch);
+    EXPECT_EQ(shown.save.fileName, L"AlternateDataStreams_Log");
+    EXPECT_EQ(shown.save.filter, L"Log File (*.log)|*.log");
+    EXPECT_EQ(shown.save.defaultExt, L"log");
+  };
+  auto isFolder = [&](const DialogRequest& shown) {
+    EXPECT_EQ(shown.kind, DialogKind::Folder);
+    EXPECT_EQ(shown.folder.root, root);
+  };
   const Case cases[] = {
-      {"open, confirmed", openFile, file, file},
-      {"open, cancelled", openFile, std::nullopt, std::nullopt},
-      {"save, a name without extension", saveFile, scratch + L"\\new", scratch + L"\\new.log"},
-      {"save, cancelled", saveFile, std::nullopt, std::nullopt},
-      {"folder, confirmed", browse, scratch, scratch},
-      {"folder, cancelled", browse, std::nullopt, std::nullopt},
+      {"open, confirmed", openFile, file, file, isOpen},
+      {"open, cancelled", openFile, std::nullopt, std::nullopt, isOpen},
+      {"save, a name without extension", saveFile, scratch + L"\\new", scratch + L"\\new.log",
+       isSave},
+      {"save, cancelled", saveFile, std::nullopt, std::nullopt, isSave},
+      {"folder, confirmed", browse, scratch, scratch, isFolder},
+      {"folder, cancelled", browse, std::nullopt, std::nullopt, isFolder},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     bool done = false;
+    std::optional<DialogRequest> shown;
     std::optional<std::wstring> result = L"(not answered)";
     // A person looks every few milliseconds and answers once the dialog is on screen. A timer
     // ticks only when the queue is idle, and some dialogs show themselves only then.
@@ -582,6 +737,7 @@ TEST_P(FormsConformance, DialogsReturnTheChosenPathOrNothing) {
     f.Timer1.OnTimer = [&](Component&) {
       if (!d.DialogShowing()) return;
       f.Timer1.SetEnabled(false);
+      shown = d.ShownDialog();
       d.AnswerDialog(c.answer);
     };
     f.btnScan.OnClick = [&](Component&) {
@@ -590,13 +746,65 @@ TEST_P(FormsConformance, DialogsReturnTheChosenPathOrNothing) {
       done = true;
     };
     d.Click(f.btnScan);
-    app.RunUntil([&] { return done; });
+    RunUntil(std::string("the dialog to be answered: ") + c.name, [&] { return done; });
     ASSERT_EQ(result.has_value(), c.expected.has_value());
     if (result) {
       EXPECT_TRUE(SameTextIgnoringCase(*result, *c.expected)) << Utf8FromWide(*result);
     }
     EXPECT_FALSE(d.DialogShowing());
+    EXPECT_FALSE(d.ShownDialog().has_value());
+    ASSERT_TRUE(shown.has_value());
+    c.check(*shown);
   }
+}
+
+// The inner border lies between the frame and the client area on every side: the client keeps
+// its size and its controls their places, and the frame grows around it, also when the width
+// changes on a window that is showing and when the user resizes it.
+TEST_P(FormsConformance, InnerBorderInsetsTheClientArea) {
+  SampleForm& f = ShowSample();
+  Driver& d = driver;
+  ASSERT_EQ(f.BorderWidth(), 2);
+  auto insets = [&] {
+    const Rect frame = SettledFrame(app, d, f);
+    const NativeView view = d.Inspect(f);
+    const Point o = view.clientOrigin;
+    return Rect{o.x - frame.left, o.y - frame.top, frame.Right() - (o.x + view.bounds.width),
+                frame.Bottom() - (o.y + view.bounds.height)};
+  };
+  const Rect two = insets();
+  const Rect scan = d.Inspect(f.btnScan).bounds;
+  f.SetBorderWidth(0);
+  app.ProcessMessages();
+  const Rect none = insets();
+  EXPECT_EQ(two, (Rect{none.left + 2, none.top + 2, none.width + 2, none.height + 2}));
+  f.SetBorderWidth(5);
+  app.ProcessMessages();
+  EXPECT_EQ(insets(), (Rect{none.left + 5, none.top + 5, none.width + 5, none.height + 5}));
+  EXPECT_EQ(d.Inspect(f).bounds, (Rect{0, 0, 720, 440}));
+  EXPECT_EQ(d.Inspect(f.btnScan).bounds, scan);
+  d.ResizeClient(f, {800, 480});
+  app.ProcessMessages();
+  EXPECT_EQ(f.ClientSize(), (Size{800, 480}));
+  EXPECT_EQ(d.Inspect(f).bounds, (Rect{0, 0, 800, 480}));
+  EXPECT_EQ(insets(), (Rect{none.left + 5, none.top + 5, none.width + 5, none.height + 5}));
+}
+
+// Centred forms are centred by their outer frames, which a window manager may add only once a
+// window is on screen: the desktop-centred main window, and a dialog centred over it.
+TEST_P(FormsConformance, CentredFormsUseTheirOuterFrames) {
+  SampleForm& f = ShowSample();
+  auto settle = [&](const Form& form) { return SettledFrame(app, driver, form); };
+  auto centredIn = [](const Rect& outer, const Rect& frame) {
+    return Point{outer.left + (outer.width - frame.width) / 2,
+                 outer.top + (outer.height - frame.height) / 2};
+  };
+  const Rect main = settle(f);
+  EXPECT_EQ((Point{main.left, main.top}), centredIn(app.GetBackend().Desktop(), main));
+  DialogForm& dialog = app.CreateForm<DialogForm>();
+  dialog.Show();
+  const Rect placed = settle(dialog);
+  EXPECT_EQ((Point{placed.left, placed.top}), centredIn(main, placed));
 }
 
 // A form centred over its owner uses both outer frames and integer halves; a result left of or
@@ -615,11 +823,9 @@ TEST_P(FormsConformance, OwnerCentredPlacementIsClampedToTheDesktop) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     f.MoveFrame(c.mainAt);
-    app.ProcessMessages();
-    const Rect main = f.FrameBounds();
+    const Rect main = SettledFrame(app, driver, f);
     dialog.Show();
-    app.ProcessMessages();
-    const Rect placed = dialog.FrameBounds();
+    const Rect placed = SettledFrame(app, driver, dialog);
     const Point expected{
         std::max(main.left + (main.width - placed.width) / 2, desktop.left),
         std::max(main.top + (main.height - placed.height) / 2, desktop.top)};

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -13,6 +14,7 @@
 #include "forms/Application.h"
 #include "forms/Driver.h"
 #include "tests/forms/SampleForm.h"
+#include "tests/support/Deadline.h"
 
 namespace tessaline::forms {
 
@@ -68,6 +70,13 @@ class FormsConformance : public ::testing::TestWithParam<SessionFactory> {
   }
 
   void Log(std::string entry) { log.push_back(std::move(entry)); }
+
+  // Runs the message loop until `done` holds, within a deadline whose failure names `what`.
+  void RunUntil(const std::string& what, const std::function<bool()>& done) {
+    const Deadline deadline(what);
+    app.RunUntil(done);
+    EXPECT_TRUE(done()) << "the message loop ended before " << what;
+  }
 
  private:
   Session session_;

@@ -42,6 +42,7 @@ TEST(Layout, SampleLayoutBuildsTheWindow) {
   SampleForm& f = app->CreateForm<SampleForm>();
   EXPECT_EQ(f.Caption(), L"Forms sample");
   EXPECT_EQ(f.ClientSize(), (Size{720, 440}));
+  EXPECT_EQ(f.BorderWidth(), 2);
   EXPECT_EQ(f.Position(), FormPosition::DesktopCenter);
   EXPECT_TRUE(f.AcceptFiles());
   EXPECT_FALSE(f.Icon().empty());
@@ -126,6 +127,7 @@ TEST(Layout, ErrorsNameTheLineAndTheReason) {
       {"form Tiny\n  button b1\n    popup m1\n", 3, "m1 is not a popup menu of Tiny"},
       {"form Tiny\n  image img\n    picture \"none.png\"\n", 3, "no resource named none.png"},
       {"form Tiny\n  progressbar pb\n    range 5 1\n", 3, "the minimum exceeds the maximum"},
+      {"form Tiny\n  border-width -1\n", 2, "border-width cannot be negative"},
   };
   for (const Case& c : cases) {
     auto app = HeadlessApp();

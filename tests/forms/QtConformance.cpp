@@ -41,6 +41,13 @@ Session OpenQt() {
 
 TEST(QtBackend, SampleWindowScreenshot) { SaveSampleScreenshot(OpenQt(), "qt-sample.png"); }
 
+// The window icon holds every image of the .ico, each at its own size.
+TEST(QtBackend, WindowIconOffersEverySizeOfTheIco) {
+  Session session = OpenQt();
+  SampleForm& f = session.app->CreateForm<SampleForm>();
+  EXPECT_EQ(session.driver->IconSizes(f), (std::vector<int>{16, 32, 48, 64, 128, 256}));
+}
+
 }  // namespace
 
 INSTANTIATE_TEST_SUITE_P(Qt, FormsConformance, ::testing::Values(&OpenQt));

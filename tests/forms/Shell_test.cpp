@@ -2,18 +2,22 @@
 // to the file manager's properties call. Fake openers on PATH report what they were given
 // through a FIFO, so each test waits for exactly one call without any timing.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <chrono>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 
 #include "forms/Services.h"
 #include "platform/linux/path.h"
 #include "platform/win32.h"
+#include "tests/support/Deadline.h"
 
 namespace tessaline::test {
 namespace {
@@ -51,12 +55,36 @@ class ShellTest : public ::testing::Test {
     const std::string path = present ? dir_ + "/bin:/usr/bin:/bin" : dir_ + "/empty";
     setenv("PATH", path.c_str(), 1);
   }
-  // Waits for the next opener to start and returns the words it was given, one per line.
+  // Waits for the next opener to start and returns the words it was given, one per line. The
+  // FIFO is opened without waiting for a writer, so an opener that never starts fails the test
+  // at the deadline instead of hanging it.
   std::string NextCall() {
-    std::ifstream in(fifo_);
-    std::stringstream words;
-    words << in.rdbuf();
-    return words.str();
+    std::string words;
+    const int fd = open(fifo_.c_str(), O_RDONLY | O_NONBLOCK);
+    if (fd < 0) {
+      ADD_FAILURE() << "cannot open " << fifo_;
+      return words;
+    }
+    const auto deadline = std::chrono::steady_clock::now() + kWaitLimit;
+    for (;;) {
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+          deadline - std::chrono::steady_clock::now());
+      if (left.count() <= 0) {
+        ADD_FAILURE() << "waited " << kWaitLimit.count() << " s for an opener to be started; none was";
+        break;
+      }
+      pollfd ready{fd, POLLIN, 0};
+      if (poll(&ready, 1, static_cast<int>(left.count())) <= 0) continue;
+      char buffer[4096];
+      const ssize_t got = read(fd, buffer, sizeof buffer);
+      if (got > 0) {
+        words.append(buffer, static_cast<std::size_t>(got));
+      } else if (got == 0 && (ready.revents & POLLHUP) != 0) {
+        break;  // the opener wrote everything and closed its end
+      }
+    }
+    close(fd);
+    return words;
   }
   std::wstring Windows(const std::string& relative) const {
     return platform::WindowsPathFromPosix(dir_ + "/" + relative);

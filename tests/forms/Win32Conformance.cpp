@@ -48,6 +48,14 @@ TEST(Win32Backend, SampleWindowScreenshot) {
   SaveSampleScreenshot(OpenWin32(), "win32-sample.png");
 }
 
+// The window's small icon (title bar) and big icon (task switcher) are the system's two icon
+// sizes at 96 dpi, 16 and 32 pixels, both images the .ico holds.
+TEST(Win32Backend, WindowIconsAreTheIcosOwnSmallAndBigImages) {
+  Session session = OpenWin32();
+  SampleForm& f = session.app->CreateForm<SampleForm>();
+  EXPECT_EQ(session.driver->IconSizes(f), (std::vector<int>{16, 32}));
+}
+
 }  // namespace
 
 INSTANTIATE_TEST_SUITE_P(Win32, FormsConformance, ::testing::Values(&OpenWin32));

@@ -35,7 +35,7 @@ TEST(ScanReport, HeaderThenSevenLinesPerRowEachEndingInCrLf) {
   EXPECT_EQ(one.size(), 17u);
   EXPECT_EQ(JoinReportLines(ScanReportLines(StoppedScan(), rows)),
             L"Tessaline\r\n"
-            L"https://tessaline.example/\r\n"
+            L"https://www.example.com/tessaline/\r\n"
             L"\r\n"
             L"Scan Status: Stopped\r\n"
             L"Elapsed Time: 00 hrs 01 mins 05 secs\r\n"

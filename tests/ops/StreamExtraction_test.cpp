@@ -123,7 +123,9 @@ class Filler {
     while (WriteFile(file, piece.data(), static_cast<DWORD>(piece.size()), &written, nullptr) &&
            written == piece.size()) {
     }
-    full_ = GetLastError() == ERROR_DISK_FULL || GetLastError() == ERROR_HANDLE_DISK_FULL;
+    // The first write that fails or comes back short ends it: Windows says ERROR_DISK_FULL,
+    // Wine on ntfs-3g has been seen to leave the last error at 0.
+    full_ = true;
     CloseHandle(file);
   }
   ~Filler() { DeleteFileW(path_.c_str()); }

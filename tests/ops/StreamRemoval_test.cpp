@@ -95,7 +95,10 @@ TEST_F(Removal, WhatIsHeldOpenWithoutDeleteSharingStaysWithItsAttributes) {
 
 TEST_F(Removal, ListedStreamOutcomes) {
   const std::wstring host = volume.Path(L"host.txt");
-  ScopedHandle held(host + L":s2", GENERIC_READ, FILE_SHARE_READ);
+  // On a file of its own: Wine checks sharing per file, not per stream as NTFS does.
+  ASSERT_TRUE(volume.WriteFile(L"held.txt", "held"));
+  ASSERT_TRUE(volume.WriteStream(L"held.txt", L"h", "held stream"));
+  ScopedHandle held(volume.Path(L"held.txt:h"), GENERIC_READ, FILE_SHARE_READ);
   ASSERT_TRUE(held.valid()) << held.error();
   struct Case {
     std::wstring streamPath;
@@ -104,7 +107,7 @@ TEST_F(Removal, ListedStreamOutcomes) {
   const std::vector<Case> cases = {
       {host + L":s1", StreamRemoval::Deleted},
       {host + L":s1", StreamRemoval::Gone},  // the same row twice
-      {host + L":s2", StreamRemoval::Failed},
+      {volume.Path(L"held.txt:h"), StreamRemoval::Failed},
       {volume.Path(L"folder:f"), StreamRemoval::Deleted},
       {volume.Path(L"folder:f"), StreamRemoval::Gone},
       {volume.Path(L"missing.txt:s"), StreamRemoval::Gone},

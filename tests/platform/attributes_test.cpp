@@ -7,6 +7,7 @@
 
 #include "platform/win32.h"
 #include "tests/support/NtfsVolume.h"
+#include "tests/support/Skips.h"
 
 namespace tessaline::test {
 namespace {
@@ -57,7 +58,7 @@ TEST(GetFileAttributesW, ReportsTheNtfsWordAndHostWordForStreams) {
   ASSERT_TRUE(volume.SetAttributes(L"hiddendir", FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_HIDDEN));
   for (const Row& row : rows) {
     SCOPED_TRACE(Narrow(row.path));
-    if (row.wineDiffers != nullptr && RunningUnderWine()) continue;
+    if (LeaveOutUnderWine(Narrow(row.path), row.wineDiffers)) continue;
     SetLastError(kStale);
     const DWORD attributes = GetFileAttributesW(volume.Path(row.path).c_str());
     // ntfs-3g marks new folders ARCHIVE, Windows does not: compare folders without it.
@@ -158,7 +159,7 @@ TEST(DeleteFileW, RemovesAFileOrExactlyOneStream) {
   ASSERT_TRUE(volume.SetAttributes(L"ro.txt", FILE_ATTRIBUTE_READONLY));
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    if (row.wineDiffers != nullptr && RunningUnderWine()) continue;
+    if (LeaveOutUnderWine(row.name, row.wineDiffers)) continue;
     const std::wstring path = volume.Path(row.path);
     SetLastError(kStale);
     EXPECT_EQ(DeleteFileW(path.c_str()) != FALSE, row.error == ERROR_SUCCESS);
@@ -202,7 +203,7 @@ TEST(DeleteFileW, RespectsHandlesWithoutDeleteSharing) {
   ASSERT_TRUE(volume.Ok());
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    if (row.wineDiffers != nullptr && RunningUnderWine()) continue;
+    if (LeaveOutUnderWine(row.name, row.wineDiffers)) continue;
     ASSERT_TRUE(volume.WriteFile(L"a.txt", "main"));
     ASSERT_TRUE(volume.WriteStream(L"a.txt", L"s", "s"));
     ASSERT_TRUE(volume.WriteStream(L"a.txt", L"t", "t"));
@@ -224,6 +225,39 @@ TEST(DeleteFileW, RespectsHandlesWithoutDeleteSharing) {
       EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
     }
   }
+}
+
+// A stream deleted while another handle holds it (sharing delete) is delete-pending until that
+// handle closes: it can no longer be opened, for reading or writing, and then it is gone.
+TEST(DeleteFileW, ADeletePendingStreamCannotBeOpenedAgain) {
+  NtfsVolume volume;
+  ASSERT_TRUE(volume.Ok());
+  ASSERT_TRUE(volume.WriteFile(L"a.txt", "main"));
+  ASSERT_TRUE(volume.WriteStream(L"a.txt", L"s", "stream"));
+  const std::wstring stream = volume.Path(L"a.txt:s");
+  constexpr DWORD kAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+  {
+    ScopedHandle held(stream, GENERIC_READ, kAll);
+    ASSERT_TRUE(held.valid()) << held.error();
+    ASSERT_TRUE(DeleteFileW(stream.c_str())) << GetLastError();
+    if (RunningUnderWine()) {
+      LeaveOut("opening the delete-pending stream", "Wine removes the stream at once");
+    } else {
+      for (DWORD access : {DWORD{GENERIC_READ}, DWORD{GENERIC_WRITE}}) {
+        SCOPED_TRACE(access == GENERIC_READ ? "read" : "write");
+        ScopedHandle again(stream, access, kAll);
+        EXPECT_FALSE(again.valid());
+        EXPECT_EQ(again.error(), DWORD{ERROR_ACCESS_DENIED});
+      }
+      SetLastError(kStale);
+      EXPECT_FALSE(DeleteFileW(stream.c_str()));
+      EXPECT_EQ(GetLastError(), DWORD{ERROR_ACCESS_DENIED});
+    }
+    EXPECT_EQ(volume.ReadStream(L"a.txt", L""), "main") << "the host is untouched";
+  }
+  SetLastError(kStale);
+  EXPECT_EQ(GetFileAttributesW(stream.c_str()), INVALID_FILE_ATTRIBUTES);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
 }
 
 TEST(MoveFileExW, DelayedDeletionFailsHonestlyOnLinux) {

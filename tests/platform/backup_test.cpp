@@ -1,5 +1,6 @@
 // BackupRead and BackupSeek on a real NTFS volume: the exact record bytes of files and folders,
 // reads split anywhere, seeks that never leave their record, the release call, and the errors.
+// Built natively only: Wine's BackupRead is a stub (ERROR_NOT_SUPPORTED).
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -14,7 +15,6 @@ namespace {
 
 using tessaline::test::Narrow;
 using tessaline::test::NtfsVolume;
-using tessaline::test::RunningUnderWine;
 
 constexpr DWORD kHeaderBytes = 20;
 
@@ -153,7 +153,6 @@ class Session {
 class BackupTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (RunningUnderWine()) GTEST_SKIP() << "Wine's BackupRead is a stub (ERROR_NOT_SUPPORTED)";
     ASSERT_TRUE(volume_.Ok());
   }
 

@@ -9,6 +9,7 @@
 
 #include "platform/win32.h"
 #include "tests/support/NtfsVolume.h"
+#include "tests/support/Skips.h"
 
 namespace tessaline::test {
 namespace {
@@ -213,7 +214,7 @@ TEST(CreateFileW, ShareModesCollidePerStreamAndOnlyForDataAccess) {
   ASSERT_TRUE(volume.WriteStream(L"dir", L"s", "dir stream"));
   for (const Row& row : kRows) {
     SCOPED_TRACE(row.name);
-    if (row.wineDiffers != nullptr && RunningUnderWine()) continue;
+    if (LeaveOutUnderWine(row.name, row.wineDiffers)) continue;
     ScopedHandle first(volume.Path(row.first), row.firstAccess, row.firstShare, OPEN_EXISTING,
                        row.flags);
     ASSERT_TRUE(first.valid()) << first.error();
@@ -286,6 +287,64 @@ TEST(CreateFileW, ReadOnlyFilesRefuseWritesToEveryStream) {
   }
   EXPECT_EQ(volume.ReadStream(L"ro.txt", L""), "kept");
   EXPECT_EQ(volume.ReadStream(L"ro.txt", L"s"), "kept");
+}
+
+// What identifies an object: a stream reports its host's file index (and its own size), the
+// serial is the one GetVolumeInformationW gives for the drive, and a folder link opens its
+// target.
+TEST(GetFileInformationByHandle, IdentifiesTheObjectBehindFilesStreamsAndLinks) {
+  NtfsVolume volume;
+  ASSERT_TRUE(volume.Ok());
+  ASSERT_TRUE(volume.MakeDir(L"dir"));
+  ASSERT_TRUE(volume.WriteFile(L"a.txt", "main"));
+  ASSERT_TRUE(volume.WriteStream(L"a.txt", L"s", "a longer stream"));
+  ASSERT_TRUE(volume.WriteFile(L"b.txt", "main"));
+  auto query = [](const std::wstring& path, BY_HANDLE_FILE_INFORMATION& info) {
+    ScopedHandle handle(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING,
+                        FILE_FLAG_BACKUP_SEMANTICS);
+    if (!handle.valid()) {
+      ADD_FAILURE() << Narrow(path) << ": " << handle.error();
+      return false;
+    }
+    SetLastError(kStale);
+    const bool ok = GetFileInformationByHandle(handle.get(), &info) != FALSE;
+    EXPECT_TRUE(ok) << Narrow(path) << ": " << GetLastError();
+    return ok;
+  };
+  auto index = [](const BY_HANDLE_FILE_INFORMATION& info) {
+    return static_cast<std::uint64_t>(info.nFileIndexHigh) << 32 | info.nFileIndexLow;
+  };
+  BY_HANDLE_FILE_INFORMATION file{}, stream{}, other{}, folder{};
+  ASSERT_TRUE(query(volume.Path(L"a.txt"), file));
+  ASSERT_TRUE(query(volume.Path(L"a.txt:s"), stream));
+  ASSERT_TRUE(query(volume.Path(L"b.txt"), other));
+  ASSERT_TRUE(query(volume.Path(L"dir"), folder));
+  EXPECT_EQ(file.nFileSizeLow, 4u);
+  EXPECT_EQ(file.nFileSizeHigh, 0u);
+  EXPECT_NE(file.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY, FILE_ATTRIBUTE_DIRECTORY);
+  EXPECT_NE(folder.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY, 0u);
+  EXPECT_NE(index(file), index(other));
+  EXPECT_NE(index(file), index(folder));
+  EXPECT_EQ(file.dwVolumeSerialNumber, other.dwVolumeSerialNumber);
+  EXPECT_EQ(index(stream), index(file));
+  EXPECT_EQ(stream.dwVolumeSerialNumber, file.dwVolumeSerialNumber);
+  EXPECT_EQ(stream.nFileSizeLow, 15u);
+  if (!RunningUnderWine()) {
+    DWORD serial = 0;
+    const std::wstring root = volume.Root().substr(0, 3);
+    ASSERT_TRUE(GetVolumeInformationW(root.c_str(), nullptr, 0, &serial, nullptr, nullptr, nullptr, 0));
+    EXPECT_EQ(file.dwVolumeSerialNumber, serial);
+    // A folder link, opened without FILE_FLAG_OPEN_REPARSE_POINT, is its target.
+    ASSERT_TRUE(volume.MakeDirectorySymlink(L"link", L"dir"));
+    BY_HANDLE_FILE_INFORMATION linked{};
+    ASSERT_TRUE(query(volume.Path(L"link"), linked));
+    EXPECT_EQ(index(linked), index(folder));
+  } else {
+    LeaveOut("the serial and links", "under Wine the volume is a folder of Z: and keeps no reparse points");
+  }
+  SetLastError(kStale);
+  EXPECT_FALSE(GetFileInformationByHandle(INVALID_HANDLE_VALUE, &file));
+  EXPECT_EQ(GetLastError(), DWORD{ERROR_INVALID_HANDLE});
 }
 
 TEST(GetFileSize, SplitsSizesAndKeepsTheInvalidFileSizeRule) {
@@ -365,7 +424,8 @@ TEST(HandleCalls, RefuseMisuseWithWindowsErrors) {
   });
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    if (RunningUnderWine() && row.handle == folder.get()) continue;  // Wine reads folders as EOF
+    const char* wineDiffers = row.handle == folder.get() ? "Wine reads folders as EOF" : nullptr;
+    if (LeaveOutUnderWine(row.name, wineDiffers)) continue;
     SetLastError(kStale);
     EXPECT_FALSE(row.call(row.handle, buffer, &count));
     EXPECT_EQ(GetLastError(), row.error);

@@ -8,6 +8,7 @@
 
 #include "platform/win32.h"
 #include "tests/support/NtfsVolume.h"
+#include "tests/support/Skips.h"
 
 namespace tessaline::test {
 namespace {
@@ -243,7 +244,7 @@ TEST(FindFirstFile, FailsWithWindowsErrorCodes) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(Narrow(row.relative));
-    if (row.wineDiffers != nullptr && RunningUnderWine()) continue;
+    if (LeaveOutUnderWine(Narrow(row.relative), row.wineDiffers)) continue;
     const Listing listing = Search(volume.Path(row.relative));
     EXPECT_TRUE(listing.names.empty()) << Join(listing.names);
     EXPECT_EQ(listing.firstError, row.error);
@@ -261,7 +262,11 @@ TEST(FindFirstFile, RefusesHandlesThatAreNotOpenSearches) {
     EXPECT_FALSE(FindClose(handle));
     EXPECT_EQ(GetLastError(), DWORD{ERROR_INVALID_HANDLE});
   }
-  if (RunningUnderWine()) return;  // Wine would read a closed search's freed memory below
+  if (RunningUnderWine()) {
+    LeaveOut("handles of the wrong kind and closed searches",
+             "Wine would read a closed search's freed memory");
+    return;
+  }
 
   NtfsVolume volume;
   ASSERT_TRUE(volume.Ok());

@@ -8,6 +8,7 @@
 #include "platform/uFuncUtils.h"
 #include "platform/win32.h"
 #include "tests/support/NtfsVolume.h"
+#include "tests/support/Skips.h"
 
 namespace tessaline::test {
 namespace {
@@ -55,7 +56,7 @@ TEST_F(ExistenceTest, FileExistsForFilesStreamsAndFileLinksOnly) {
   ASSERT_TRUE(locked.valid()) << locked.error();
   for (const Row& row : rows) {
     SCOPED_TRACE(Narrow(row.relative));
-    if (row.wineDiffers != nullptr && RunningUnderWine()) continue;
+    if (LeaveOutUnderWine(Narrow(row.relative), row.wineDiffers)) continue;
     EXPECT_EQ(FileExists(volume_.Path(row.relative)), row.exists);
   }
 }
@@ -78,12 +79,14 @@ TEST_F(ExistenceTest, DirectoryExistsForFoldersAndLinksThatLeadSomewhere) {
   });
   for (const Row& row : rows) {
     SCOPED_TRACE(Narrow(row.relative));
-    if (row.wineDiffers != nullptr && RunningUnderWine()) continue;
+    if (LeaveOutUnderWine(Narrow(row.relative), row.wineDiffers)) continue;
     EXPECT_EQ(DirectoryExists(volume_.Path(row.relative)), row.exists);
   }
   // ERROR_BAD_NETPATH is one of the answers that mean "no folder". Wine, without a network
   // redirector, answers ERROR_BAD_DEV_TYPE, which the test counts as "something is there".
-  if (!RunningUnderWine()) {
+  if (RunningUnderWine()) {
+    LeaveOut("a UNC folder", "Wine answers ERROR_BAD_DEV_TYPE, which means \"something is there\"");
+  } else {
     EXPECT_FALSE(DirectoryExists(L"\\\\server\\share\\folder"));
   }
 }

@@ -8,6 +8,7 @@
 
 #include "platform/win32.h"
 #include "tests/support/NtfsVolume.h"
+#include "tests/support/Skips.h"
 
 #ifndef _WIN32
 #include <sys/stat.h>
@@ -58,7 +59,7 @@ TEST(WindowsPaths, SpellingsOfOneObjectAndRefusedNames) {
   ASSERT_TRUE(volume.WriteStream(L"docs\\Report.txt", L"Zone.Identifier", "[ZoneTransfer]"));
   for (const Row& row : rows) {
     SCOPED_TRACE(Narrow(row.relative));
-    if (row.wineDiffers != nullptr && RunningUnderWine()) continue;
+    if (LeaveOutUnderWine(Narrow(row.relative), row.wineDiffers)) continue;
     SetLastError(kStale);
     const DWORD attributes = GetFileAttributesW(volume.Path(row.relative).c_str());
     EXPECT_EQ(attributes == INVALID_FILE_ATTRIBUTES, row.error != ERROR_SUCCESS);

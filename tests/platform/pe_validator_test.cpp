@@ -2,15 +2,6 @@
 // only headers and the section table, and that hostile sizes cannot make it overflow.
 #include <gtest/gtest.h>
 
-#if defined(_WIN32)
-
-TEST(PeValidatorTest, BelongsToTheLinuxLayer) {
-  GTEST_SKIP() << "the PE validator is part of the Linux layer; the Windows build uses the real "
-                  "loader, which image_test exercises";
-}
-
-#else
-
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -94,5 +85,3 @@ TEST(PeValidatorTest, HostileSizesAreRefusedWithoutOverflow) {
 }
 
 }  // namespace
-
-#endif

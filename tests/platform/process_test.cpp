@@ -1,14 +1,18 @@
-// The process calls: heap, the ANSI code page and WideCharToMultiByte, the Windows directory, the
-// running executable's path, and the start-up queries that must answer as a system without the
-// privileges and without user32's message filter.
+// The process calls: heap, the ANSI code page, WideCharToMultiByte and MultiByteToWideChar, the
+// Windows directory, the running executable's path, and the start-up queries that must answer as
+// a system without the privileges and without user32's message filter.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <cwchar>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "platform/win32.h"
 #include "tests/support/NtfsVolume.h"
+#include "tests/support/Skips.h"
 
 namespace tessaline::test {
 namespace {
@@ -112,7 +116,7 @@ TEST(WideCharToMultiByte, ConvertsToUtf8WithWindowsRules) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
-    if (row.wineDiffers != nullptr && RunningUnderWine()) continue;
+    if (LeaveOutUnderWine(row.what, row.wineDiffers)) continue;
     const Conversion conversion = Convert(row.codePage, row.flags, row.text, row.count,
                                           row.bufferSize, row.defaultChar, row.usedDefault);
     EXPECT_EQ(conversion.result, row.result);
@@ -124,6 +128,66 @@ TEST(WideCharToMultiByte, ConvertsToUtf8WithWindowsRules) {
   }
 }
 
+// The reverse direction, as the text loader calls it for ANSI text: the size query, the
+// terminator counted with -1, a buffer too small, malformed input replaced or refused.
+TEST(MultiByteToWideChar, SizesAndInvalidInputFollowWindowsRules) {
+  constexpr DWORD kStale = 0xdeadbeef;
+  const char* const mixed = "A\xC3\xA9\xE4\xB8\xAD\xF0\x9F\x98\x80";  // "Aé中😀"
+  const std::wstring wide = L"A\u00E9\u4E2D\U0001F600";
+  const int units = static_cast<int>(wide.size());  // 5 in UTF-16, 4 in UTF-32
+  const int length = static_cast<int>(std::strlen(mixed));
+  WCHAR buffer[16];
+
+  SetLastError(kStale);
+  EXPECT_EQ(MultiByteToWideChar(CP_UTF8, 0, mixed, length, nullptr, 0), units);
+  EXPECT_EQ(MultiByteToWideChar(CP_UTF8, 0, mixed, -1, nullptr, 0), units + 1) << "-1 counts the terminator";
+  EXPECT_EQ(GetLastError(), kStale);
+  std::fill(std::begin(buffer), std::end(buffer), L'*');
+  ASSERT_EQ(MultiByteToWideChar(CP_UTF8, 0, mixed, -1, buffer, 16), units + 1);
+  EXPECT_EQ(std::wstring(buffer), wide);
+  EXPECT_EQ(buffer[units + 1], L'*') << "nothing written past the result";
+
+  struct Row {
+    const char* name;
+    UINT codePage;
+    DWORD flags;
+    const char* bytes;
+    int count;
+    int room;       // output size in units; 0 asks for the size
+    int result;
+    DWORD error;    // kStale: the last error is left alone
+    const char* wineDiffers;
+  };
+  const Row rows[] = {
+      {"too small", CP_UTF8, 0, mixed, length, 2, 0, ERROR_INSUFFICIENT_BUFFER, nullptr},
+      // In UTF-16 the last unit missing is the second half of the emoji's surrogate pair.
+      {"too small by one", CP_UTF8, 0, mixed, length, units - 1, 0, ERROR_INSUFFICIENT_BUFFER,
+       "Wine 8.0 returns the units that fit when the buffer ends inside a surrogate pair"},
+      {"malformed bytes become U+FFFD, one each", CP_UTF8, 0, "a\xFF\xC3z", 4, 0, 4, kStale, nullptr},
+      {"an overlong form is malformed", CP_UTF8, 0, "\xC0\xAF", 2, 0, 2, kStale, nullptr},
+      {"malformed bytes refused when asked", CP_UTF8, MB_ERR_INVALID_CHARS, "a\xFFz", 3, 0, 0,
+       ERROR_NO_UNICODE_TRANSLATION, nullptr},
+      {"an encoded surrogate refused when asked", CP_UTF8, MB_ERR_INVALID_CHARS, "\xED\xA0\x80", 3, 0, 0,
+       ERROR_NO_UNICODE_TRANSLATION, nullptr},
+      {"valid text passes the strict check", CP_UTF8, MB_ERR_INVALID_CHARS, mixed, length, 0, units, kStale,
+       nullptr},
+      {"no input", CP_UTF8, 0, nullptr, 3, 0, 0, ERROR_INVALID_PARAMETER, nullptr},
+      {"an empty count", CP_UTF8, 0, "abc", 0, 0, 0, ERROR_INVALID_PARAMETER, nullptr},
+      {"an unknown flag with UTF-8", CP_UTF8, 0x100, "abc", 3, 0, 0, ERROR_INVALID_FLAGS, nullptr},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    if (LeaveOutUnderWine(row.name, row.wineDiffers)) continue;
+    SetLastError(kStale);
+    WCHAR* const out = row.room > 0 ? buffer : nullptr;
+    EXPECT_EQ(MultiByteToWideChar(row.codePage, row.flags, row.bytes, row.count, out, row.room), row.result);
+    EXPECT_EQ(GetLastError(), row.error);
+  }
+  // Without the strict flag each bad byte is one U+FFFD.
+  ASSERT_EQ(MultiByteToWideChar(CP_UTF8, 0, "a\xFF\xC3z", 4, buffer, 16), 4);
+  EXPECT_EQ(std::wstring(buffer, 4), L"a\uFFFD\uFFFDz");
+}
+
 TEST(GetWindowsDirectory, FollowsTheDocumentedBufferRules) {
   NtfsVolume volume;
   ASSERT_TRUE(volume.Ok());
@@ -132,7 +196,9 @@ TEST(GetWindowsDirectory, FollowsTheDocumentedBufferRules) {
   ASSERT_GT(length, 3u);
   EXPECT_EQ(length, std::wcslen(buffer));
   EXPECT_EQ(std::wstring(buffer).substr(1, 2), L":\\");
-  if (!RunningUnderWine()) {
+  if (RunningUnderWine()) {
+    LeaveOut("the Windows folder's drive", "under Wine it is Wine's own C:\\windows");
+  } else {
     // The first mapped NTFS drive: the test volume, N:, since C: is "/".
     EXPECT_EQ(std::wstring(buffer), L"N:\\Windows");
   }
@@ -164,7 +230,9 @@ TEST(GetModuleFileName, GivesTheExecutablesWindowsPathAndTruncatesAsDocumented) 
   SetLastError(0xdeadbeef);
   EXPECT_EQ(GetModuleFileNameW(nullptr, half, size), size);
   EXPECT_EQ(GetLastError(), DWORD{ERROR_INSUFFICIENT_BUFFER});
-  if (!RunningUnderWine()) {  // Wine 8.0 fills all nSize characters, as Windows XP did
+  if (RunningUnderWine()) {
+    LeaveOut("the truncated text", "Wine 8.0 fills all nSize characters, as Windows XP did");
+  } else {
     EXPECT_EQ(std::wstring(half), std::wstring(path, size - 1));
   }
 

@@ -7,6 +7,7 @@
 
 #include "platform/win32.h"
 #include "tests/support/NtfsVolume.h"
+#include "tests/support/Skips.h"
 
 namespace tessaline::test {
 namespace {
@@ -94,7 +95,7 @@ TEST(GetVolumeInformation, AcceptsOnlyDriveRootsWithTheirBackslash) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(Narrow(row.path));
-    if (row.wineDiffers != nullptr && RunningUnderWine()) continue;
+    if (LeaveOutUnderWine(Narrow(row.path), row.wineDiffers)) continue;
     const VolumeAnswer answer = QueryVolume(row.path);
     EXPECT_EQ(answer.ok, row.error == 0 ? TRUE : FALSE);
     if (row.error != 0) {

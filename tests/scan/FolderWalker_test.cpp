@@ -1,8 +1,11 @@
 // The folder walker on a real NTFS volume, watched and steered through a recording host.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -10,6 +13,7 @@
 #include "scan/ScanFlags.h"
 #include "tests/scan/RecordingHost.h"
 #include "tests/support/NtfsVolume.h"
+#include "tests/support/Skips.h"
 
 namespace tessaline {
 namespace {
@@ -167,7 +171,10 @@ TEST_F(FolderWalker, SleepsBeforeEveryTenthEntryOfTheWholeScanAndPumpsForEachEnt
   EXPECT_EQ((std::vector<std::uint32_t>{10, 20}), sleptAt);
   for (std::uint32_t i = 0; i < EntriesVisited; ++i) EXPECT_TRUE(pumpedBefore[i]) << "before entry " << i + 1;
 
-  if (test::RunningUnderWine()) return;  // no streams there: nothing more to see
+  if (test::RunningUnderWine()) {
+    test::LeaveOut("the rows and their pumps", "Wine's BackupRead is a stub: no streams are found");
+    return;
+  }
   ASSERT_EQ(10u, host.rows.size());
   // The tenth entry is sub: the sleep comes before its stream is listed. Every row has a pump
   // of its own.
@@ -245,6 +252,116 @@ TEST_F(FolderWalker, StopAndPauseTakeEffectWhereTheWalkHandsOverControl) {
     }
     EXPECT_GE(pausedSleeps, row.pausedSleeps);
   }
+}
+
+// What changes under the walk, or goes wrong in its host, only takes rows away: the walk goes on
+// (or, when the host throws, the exception reaches the caller), the rows already added stay, and
+// no search, file or backup handle stays open. The recording host's pump acts at a chosen point:
+// the first pump that sees EntriesVisited and the row count at the given values. In each folder
+// r: ".", "..", a.txt (s1), b.txt (s1, s2), sub (stream d; holds c.txt with s1), z.txt (s1), so
+// EntriesVisited counts a.txt 3, b.txt 4, sub 5, sub's "." and ".." 6 and 7, c.txt 8, z.txt 9.
+TEST_F(FolderWalker, ChangesAndFailuresMidWalkKeepTheRowsAndReleaseEveryHandle) {
+  SKIP_WITHOUT_BACKUP_READ();
+  struct Row {
+    const char* label;
+    std::uint32_t atVisited;
+    std::size_t atRows;
+    std::function<void(const std::string& posixFolder)> act;
+    bool throws;
+    Rows expected;
+  };
+  const auto remove = [](const char* relative) {
+    return [relative](const std::string& folder) {
+      std::error_code ec;
+      ASSERT_GT(std::filesystem::remove_all(folder + "/" + relative, ec), 0u)
+          << relative << ": " << ec.message();
+    };
+  };
+  const auto fail = [](const std::string&) { throw std::runtime_error("a handler failed inside the pump"); };
+  const std::string a = "a.txt|s1|$DATA|Unknown|File|1";
+  const std::string b1 = "b.txt|s1|$DATA|Unknown|File|1";
+  const std::string b2 = "b.txt|s2|$DATA|Unknown|File|2";
+  const std::string d = "sub|d|$DATA|Unknown|Folder|1";
+  const std::string c = "sub\\c.txt|s1|$DATA|Unknown|File|1";
+  const std::string z = "z.txt|s1|$DATA|Unknown|File|1";
+  const Row rows[] = {
+      {"nothing happens", 0, 0, nullptr, false, {a, b1, b2, d, c, z}},
+      {"an entry removed between its listing and its streams'", 3, 1, remove("b.txt"), false, {a, d, c, z}},
+      // The stream was listed, so its row comes; at row time the host is no file any more, and
+      // the listing of its second stream fails and ends there.
+      {"an entry removed between its streams' listing and the probes", 4, 1, remove("b.txt"), false,
+       {a, "b.txt|s1|$DATA|Unknown|Folder|1", d, c, z}},
+      // Rows show the streams as they were listed.
+      {"a stream removed between the stream list and its row", 4, 1, remove("b.txt:s1"), false,
+       {a, b1, b2, d, c, z}},
+      {"a folder removed while it is walked", 6, 4, remove("sub"), false, {a, b1, b2, d, z}},
+      {"the pump throws at the top of an entry", 3, 1, fail, true, {a}},
+      {"the pump throws inside a stream listing in a subfolder", 8, 4, fail, true, {a, b1, b2, d}},
+  };
+  int n = 0;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.label);
+    const std::wstring r = L"r" + std::to_wstring(n++);
+    ASSERT_TRUE(volume.MakeDir(r + L"\\sub"));
+    for (const wchar_t* file : {L"a.txt", L"b.txt", L"z.txt", L"sub\\c.txt"}) {
+      ASSERT_TRUE(volume.WriteFile(r + L"\\" + file, "x"));
+      ASSERT_TRUE(volume.WriteStream(r + L"\\" + file, L"s1", "1"));
+    }
+    ASSERT_TRUE(volume.WriteStream(r + L"\\b.txt", L"s2", "22"));
+    ASSERT_TRUE(volume.WriteStream(r + L"\\sub", L"d", "d"));
+    const std::string posixFolder = volume.PosixPath(r);
+    const int handlesBefore = test::OpenHandleCount();
+
+    RecordingHost host;
+    bool acted = false;
+    host.onPump = [&](RecordingHost& h) {
+      if (acted || !row.act || EntriesVisited != row.atVisited || h.rows.size() != row.atRows) return;
+      acted = true;
+      row.act(posixFolder);
+    };
+    bool thrown = false;
+    try {
+      test::Scan(host, volume.Path(r), L"*");
+    } catch (const std::runtime_error&) {
+      thrown = true;
+    }
+    EXPECT_EQ(acted, row.act != nullptr) << "the walk never reached the chosen point";
+    EXPECT_EQ(thrown, row.throws);
+    EXPECT_EQ(row.expected, host.RowTexts(volume.Path(r + L"\\")));
+    EXPECT_EQ(handlesBefore, test::OpenHandleCount()) << "a handle of the walk stayed open";
+  }
+}
+
+// A folder that cannot be listed (a link to a folder that is gone) adds nothing and stops
+// nothing: the entries after it are walked as before.
+TEST_F(FolderWalker, AFolderThatCannotBeListedAddsNothingAndStopsNothing) {
+  if (test::RunningUnderWine()) GTEST_SKIP() << "Wine keeps no NTFS reparse points on ntfs-3g";
+  ASSERT_TRUE(volume.WriteFile(L"t\\a.txt", "a"));
+  ASSERT_TRUE(volume.WriteStream(L"t\\a.txt", L"s", "1"));
+  ASSERT_TRUE(volume.MakeDirectorySymlink(L"t\\broken", L"gone"));
+  ASSERT_TRUE(volume.WriteFile(L"t\\z.txt", "z"));
+  ASSERT_TRUE(volume.WriteStream(L"t\\z.txt", L"s", "1"));
+  WIN32_FIND_DATAW data{};
+  ASSERT_EQ(INVALID_HANDLE_VALUE, FindFirstFileW(volume.Path(L"t\\broken\\*").c_str(), &data))
+      << "the link's folder can be listed after all";
+  const int handlesBefore = test::OpenHandleCount();
+  RecordingHost host;
+  test::Scan(host, volume.Path(L"t"), L"*");
+  EXPECT_EQ((Rows{"a.txt|s|$DATA|Unknown|File|1", "z.txt|s|$DATA|Unknown|File|1"}), host.RowTexts(root));
+  EXPECT_EQ(handlesBefore, test::OpenHandleCount());
+}
+
+// A size past 4 GiB keeps its high word all the way to the row's text.
+TEST(FolderWalkerSizes, AStreamBeyondFourGiBShowsItsWholeSize) {
+  if (test::RunningUnderWine()) GTEST_SKIP() << "a Windows process cannot mount a volume of its own";
+  test::NtfsVolume volume(test::VolumeOptions{.sizeMiB = 6 * 1024});
+  ASSERT_TRUE(volume.Ok());
+  ASSERT_TRUE(volume.MakeDir(L"t"));
+  ASSERT_TRUE(volume.WriteFile(L"t\\big.txt", ""));
+  ASSERT_TRUE(volume.SetStreamSize(L"t\\big.txt", L"huge", (4ull << 30) + 10));
+  RecordingHost host;
+  test::Scan(host, volume.Path(L"t"), L"*");
+  EXPECT_EQ((Rows{"big.txt|huge|$DATA|Unknown|File|4294967306"}), host.RowTexts(volume.Path(L"t\\")));
 }
 
 }  // namespace

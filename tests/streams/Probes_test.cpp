@@ -12,6 +12,7 @@
 #include "streams/VolumeProbes.h"
 #include "streams/ZoneProbe.h"
 #include "tests/support/NtfsVolume.h"
+#include "tests/support/Skips.h"
 
 namespace tessaline {
 namespace {
@@ -38,18 +39,18 @@ TEST_F(Probes, NtfsDriveByTheFileSystemsOwnName) {
     const char* label;
     std::wstring drive;
     bool ntfs;
-    bool wineDiffers;
+    const char* wineDiffers;  // why Wine answers otherwise, or nullptr
   };
   const Row rows[] = {
-      {"the test volume's drive", std::wstring(1, volume.Root()[0]), true, false},
-      {"a network path's first character makes the root \\:\\", L"\\", false, false},
-      {"a drive letter that maps nothing", L"Q", false, false},
-      // Natively C: is the machine's own root, which is not NTFS; Wine calls every drive NTFS.
-      {"a volume of another file system", L"C", false, true},
+      {"the test volume's drive", std::wstring(1, volume.Root()[0]), true, nullptr},
+      {"a network path's first character makes the root \\:\\", L"\\", false, nullptr},
+      {"a drive letter that maps nothing", L"Q", false, nullptr},
+      // Natively C: is the machine's own root, which is not NTFS.
+      {"a volume of another file system", L"C", false, "Wine calls every drive NTFS"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.label);
-    if (row.wineDiffers && test::RunningUnderWine()) continue;
+    if (test::LeaveOutUnderWine(row.label, row.wineDiffers)) continue;
     EXPECT_EQ(row.ntfs, IsNtfsDrive(row.drive));
   }
 }
@@ -141,23 +142,23 @@ TEST_F(Probes, ExecutableImageOnlyForBytesTheLoaderAccepts) {
     const char* label;
     std::string bytes;
     bool image;
-    bool wineDiffers;
+    const char* wineDiffers;  // why Wine answers otherwise, or nullptr
   };
   const Row rows[] = {
-      {"a copy of a real executable", exe, true, false},
-      {"text", "MZ is how this line starts, and it is still only text.\r\n", false, false},
-      {"empty", "", false, false},
-      {"cut inside the DOS header", exe.substr(0, 63), false, false},
-      {"cut inside the PE header", exe.substr(0, 0x90), false, false},
-      // Wine checks raw section data only when a view is mapped.
-      {"cut before the last section's data", exe.substr(0, 0x700), false, true},
-      {"signature broken", Patched(exe, 0x80, "PX"), false, false},
-      {"optional header magic broken", Patched(exe, 0x98, "\x0c\x02"), false, false},
-      {"machine ARM64", Patched(exe, 0x84, "\x64\xaa"), false, false},
+      {"a copy of a real executable", exe, true, nullptr},
+      {"text", "MZ is how this line starts, and it is still only text.\r\n", false, nullptr},
+      {"empty", "", false, nullptr},
+      {"cut inside the DOS header", exe.substr(0, 63), false, nullptr},
+      {"cut inside the PE header", exe.substr(0, 0x90), false, nullptr},
+      {"cut before the last section's data", exe.substr(0, 0x700), false,
+       "Wine checks raw section data only when a view is mapped"},
+      {"signature broken", Patched(exe, 0x80, "PX"), false, nullptr},
+      {"optional header magic broken", Patched(exe, 0x98, "\x0c\x02"), false, nullptr},
+      {"machine ARM64", Patched(exe, 0x84, "\x64\xaa"), false, nullptr},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.label);
-    if (row.wineDiffers && test::RunningUnderWine()) continue;
+    if (test::LeaveOutUnderWine(row.label, row.wineDiffers)) continue;
     ASSERT_TRUE(volume.WriteFile(L"host.txt", "plain host"));
     ASSERT_TRUE(volume.WriteStream(L"host.txt", L"bin", row.bytes));
     for (const std::wstring& path : StreamPaths(volume.Path(L"host.txt"), L"bin")) {

@@ -8,6 +8,7 @@
 
 #include "streams/StreamEnumerator.h"
 #include "tests/support/NtfsVolume.h"
+#include "tests/support/Skips.h"
 
 namespace tessaline {
 namespace {
@@ -93,6 +94,23 @@ TEST_F(StreamEnumerator, AnEmptyFilterReturnsEveryRecordUnnamedOnesToo) {
   EXPECT_NE(all.end(), std::find(all.begin(), all.end(), Found{siAlternate, ":s:$DATA", 3}));
 }
 
+// The security record is asked for only when the filter can take it; whoever asks for it gets
+// it, with or without other kinds.
+TEST_F(StreamEnumerator, TheSecurityRecordComesWheneverTheFilterTakesIt) {
+  SKIP_WITHOUT_BACKUP_READ();
+  ASSERT_TRUE(volume.WriteFile(L"f.txt", "hello"));
+  ASSERT_TRUE(volume.WriteStream(L"f.txt", L"s", "abc"));
+  const auto kinds = [&](TStreamIds filter) {
+    std::vector<int> ids;
+    for (const Found& f : EnumerateAll(volume.Path(L"f.txt"), filter)) ids.push_back(f.id);
+    return ids;
+  };
+  EXPECT_EQ(kinds({siSecurity}), std::vector<int>{siSecurity});
+  EXPECT_EQ(kinds({siSecurity, siAlternate}), (std::vector<int>{siSecurity, siAlternate}));
+  EXPECT_EQ(kinds({}).front(), siSecurity);
+  EXPECT_EQ(kinds({siAlternate}), std::vector<int>{siAlternate});
+}
+
 TEST_F(StreamEnumerator, NoMatchingRecordIsFileNotFoundAndLeavesNothingOpen) {
   SKIP_WITHOUT_BACKUP_READ();
   struct Row {
@@ -160,7 +178,9 @@ TEST_F(StreamEnumerator, NextAndCloseOnAClosedEnumerationAreInvalidHandle) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.label);
-    if (row.needsBackupRead && test::RunningUnderWine()) continue;
+    if (test::LeaveOutUnderWine(row.label, row.needsBackupRead ? "BackupRead is a stub" : nullptr)) {
+      continue;
+    }
     TFindStreamData data;
     row.close(data, volume.Path(L"s.txt"));
     SetLastError(0xdeadbeef);

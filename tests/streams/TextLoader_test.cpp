@@ -6,6 +6,7 @@
 #include "streams/TextLoader.h"
 #include "streams/ZoneProbe.h"
 #include "tests/support/NtfsVolume.h"
+#include "tests/support/Skips.h"
 
 namespace tessaline {
 namespace {
@@ -61,7 +62,10 @@ TEST(TextLoaderDecoding, ByteOrderMarksLineBreaksAndMalformedBytes) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.label);
-    if (row.needsUtf8AnsiCodePage && GetACP() != CP_UTF8) continue;
+    if (row.needsUtf8AnsiCodePage && GetACP() != CP_UTF8) {
+      test::LeaveOut(row.label, "the ANSI code page is " + std::to_string(GetACP()) + ", not UTF-8");
+      continue;
+    }
     EXPECT_EQ(Narrow(row.text), Narrow(ReadAll(row.bytes)));
   }
 }
@@ -103,11 +107,14 @@ TEST(ZoneTransferContent, MarkerAtTheVeryStartOnlyAndTheSameAnswerAsReadingEvery
 
 TEST(ZoneTransferContent, AStreamWithoutEndCostsOnlyItsFirstBytes) {
   // Bytes for ever: the marker, then no line break at all. A probe that read the whole stream
-  // would never return.
+  // would never return; the reader gives up after a mebibyte instead, so such a probe fails at
+  // once rather than hanging the test.
   std::size_t asked = 0;
   std::size_t position = 0;
   const std::string_view marker = "[ZoneTransfer]";
   const ByteReader endless = [&](BYTE* buffer, DWORD count, DWORD& got) {
+    got = 0;
+    if (asked > (1u << 20)) return false;
     asked += count;
     for (DWORD i = 0; i < count; ++i, ++position) {
       buffer[i] = static_cast<BYTE>(position < marker.size() ? marker[position] : 'x');

@@ -1,13 +1,19 @@
 // A real NTFS volume for one test.
 //
-// Linux: creates a 64 MiB image in a temporary folder, formats it (mkntfs -F -Q -q), mounts it
-// with ntfs-3g -o streams_interface=windows, maps it to drive N: through TESSALINE_DRIVES, and
-// unmounts it in the destructor (a crashed test's mount is reclaimed by the next volume made).
-// Without FUSE or ntfs-3g the constructor fails the test, saying what is missing.
+// Linux: creates an image of the chosen size (64 MiB unless told) in a temporary folder, formats
+// it (mkntfs -F -Q -q), mounts it with ntfs-3g -o streams_interface=windows (read-only when
+// asked), maps it to a drive letter of its own through TESSALINE_DRIVES (N: for the first live
+// volume, then O:, P:, …, so two live volumes never alias), and unmounts it in the destructor (a
+// crashed test's mount is reclaimed by the next volume made). Without FUSE or ntfs-3g the
+// constructor fails the test, saying what is missing. The image is sparse: a volume of several
+// GiB costs only what is written to it.
 //
 // Windows (under Wine): a Windows process cannot mount anything, so CTest's ntfs_volume fixture
 // mounts one before the test and passes its mount point in TESSALINE_TEST_VOLUME; each
-// NtfsVolume is then a fresh folder on that volume, reached through Wine's Z: drive.
+// NtfsVolume is then a fresh folder on that volume, reached through Wine's Z: drive. The
+// constructor proves that the folder lies on that FUSE mount. Options other than the default
+// need a volume of their own, which only the native build can make: under Wine such a volume
+// fails the test, so a test that needs one skips under Wine first.
 //
 // Paths given to the helpers are relative to Root(), with backslashes ("docs\\a.txt").
 #pragma once
@@ -15,6 +21,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/win32.h"
 
@@ -23,9 +30,14 @@ namespace tessaline::test {
 // True when the test process is a Windows build running under Wine.
 bool RunningUnderWine();
 
+struct VolumeOptions {
+  int sizeMiB = 64;       // a few MiB make a volume that fills quickly; thousands cost nothing
+  bool readOnly = false;  // mounted with -o ro (SetReadOnly switches later)
+};
+
 class NtfsVolume {
  public:
-  NtfsVolume();
+  explicit NtfsVolume(VolumeOptions options = {});
   ~NtfsVolume();
   NtfsVolume(const NtfsVolume&) = delete;
   NtfsVolume& operator=(const NtfsVolume&) = delete;
@@ -35,7 +47,7 @@ class NtfsVolume {
   bool Ok() const { return ok_; }
 
   // The folder the test owns, as a Windows path ending in a backslash: "N:\" natively (the
-  // drive root), "Z:\…\mnt\t3\" under Wine.
+  // drive root; another letter while an earlier volume lives), "Z:\…\mnt\t3\" under Wine.
   const std::wstring& Root() const { return root_; }
   // Root() + relative.
   std::wstring Path(std::wstring_view relative) const;
@@ -56,14 +68,26 @@ class NtfsVolume {
   bool MakeDirectorySymlink(std::wstring_view relative, std::wstring_view relativeTarget);
   // Natively only: the POSIX path of a relative path on the mounted volume.
   std::string PosixPath(std::wstring_view relative) const;
+  // Natively only: sets a stream's size (the main one when `stream` is empty) without writing;
+  // growth is a hole, so a stream of many GiB costs nothing on the sparse image.
+  bool SetStreamSize(std::wstring_view relative, std::wstring_view stream, std::uint64_t size);
+  // Natively only: mounts the volume again, read-only or writable; what it holds stays. False
+  // (after ADD_FAILURE) when the mount fails.
+  bool SetReadOnly(bool readOnly);
+
+  // What the volume holds, seen from outside the code under test: the names a folder lists
+  // (without "." and ".."), sorted, and the named streams of an object as ntfs-3g lists them
+  // (natively: the ntfs.streams.list attribute; under Wine, which cannot list streams: empty).
+  std::vector<std::string> FolderNames(std::wstring_view relative);
+  std::vector<std::string> StreamNames(std::wstring_view relative);
 
  private:
   bool ok_ = false;
   std::wstring root_;
   std::string mountDir_;    // POSIX mount point (natively) or the shared volume's folder
   std::string workDir_;     // natively: the temporary folder holding image and mount point
-  std::string savedDrives_;
-  bool hadDrives_ = false;
+  wchar_t letter_ = 0;      // natively: the drive letter this volume holds
+  bool Mount(bool readOnly);
 };
 
 // A handle held open for the life of the object (share-mode tests, locked streams).
@@ -82,6 +106,10 @@ class ScopedHandle {
   HANDLE handle_;
   DWORD error_ = 0;
 };
+
+// Natively: how many handles (files, streams, searches) the layer holds open, so a test can see
+// that a walk released everything it opened. Under Wine, which keeps its own table: -1.
+int OpenHandleCount();
 
 // Wide text to UTF-8 and back, for messages and POSIX calls in tests.
 std::string Narrow(std::wstring_view text);

@@ -1,5 +1,6 @@
 // The volume fixture natively: a fresh NTFS image per NtfsVolume, mounted with ntfs-3g and mapped
-// to drive N:. Test support is allowed what product code is not: POSIX calls and child processes.
+// to a drive letter of its own. Test support is allowed what product code is not: POSIX calls and
+// child processes.
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -12,14 +13,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "platform/linux/handles.h"
 #include "tests/support/NtfsVolume.h"
 
 extern char** environ;
@@ -28,7 +32,6 @@ namespace tessaline::test {
 namespace {
 
 constexpr const char* kWorkPrefix = "tessaline-vol-";
-constexpr off_t kImageBytes = 64L * 1024 * 1024;
 
 // Runs a program with its output captured in a file (not a pipe: ntfs-3g leaves a daemon behind
 // that keeps a pipe open forever); returns its exit status (or -1) and the output.
@@ -125,11 +128,70 @@ void WaitUntilStatable(const std::string& path) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
 }
 
+// The drive letters of the live volumes. TESSALINE_DRIVES is rebuilt from them whenever one comes
+// or goes; the setting the process had before the first volume comes back after the last.
+class DriveLetters {
+ public:
+  wchar_t Take(const std::string& mount) {
+    if (roots_.empty()) {
+      const char* drives = std::getenv("TESSALINE_DRIVES");
+      hadSetting_ = drives != nullptr;
+      saved_ = drives != nullptr ? drives : "";
+    }
+    // N: first, as the tests have always known it; then on to Y:, then the letters before N:.
+    // C: is "/" and Z: is kept free, as Wine keeps it for "/".
+    for (const char* order = "NOPQRSTUVWXYDEFGHIJKLM"; *order != '\0'; ++order) {
+      const auto letter = static_cast<wchar_t>(*order);
+      if (roots_.emplace(letter, mount).second) {
+        Publish();
+        return letter;
+      }
+    }
+    return 0;
+  }
+
+  void Give(wchar_t letter) {
+    roots_.erase(letter);
+    if (!roots_.empty()) {
+      Publish();
+    } else if (hadSetting_) {
+      setenv("TESSALINE_DRIVES", saved_.c_str(), 1);
+    } else {
+      unsetenv("TESSALINE_DRIVES");
+    }
+  }
+
+ private:
+  void Publish() {
+    std::string setting;
+    for (const auto& [letter, root] : roots_) {
+      setting += std::string(1, static_cast<char>(letter)) + "=" + root + ";";
+    }
+    setting += "C=/";
+    setenv("TESSALINE_DRIVES", setting.c_str(), 1);
+  }
+
+  std::map<wchar_t, std::string> roots_;
+  bool hadSetting_ = false;
+  std::string saved_;
+};
+
+DriveLetters& Letters() {
+  static DriveLetters letters;
+  return letters;
+}
+
 }  // namespace
 
 bool RunningUnderWine() { return false; }
 
-NtfsVolume::NtfsVolume() {
+int OpenHandleCount() {
+  int count = 0;
+  platform::ForEachObject([&count](const platform::KernelObject&) { ++count; });
+  return count;
+}
+
+NtfsVolume::NtfsVolume(VolumeOptions options) {
   if (access("/dev/fuse", R_OK | W_OK) != 0) {
     ADD_FAILURE() << "NTFS test volume: /dev/fuse is not usable (" << std::strerror(errno)
                   << "); FUSE is needed to mount ntfs-3g volumes";
@@ -146,7 +208,8 @@ NtfsVolume::NtfsVolume() {
   const std::string image = work + "/volume.img";
   const std::string mount = work + "/mnt";
   const int fd = open(image.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  if (fd < 0 || ftruncate(fd, kImageBytes) != 0 || mkdir(mount.c_str(), 0755) != 0) {
+  const off_t bytes = off_t{options.sizeMiB} * 1024 * 1024;
+  if (fd < 0 || ftruncate(fd, bytes) != 0 || mkdir(mount.c_str(), 0755) != 0) {
     ADD_FAILURE() << "NTFS test volume: cannot create the image in " << work << ": " << std::strerror(errno);
     if (fd >= 0) close(fd);
     return;
@@ -157,32 +220,94 @@ NtfsVolume::NtfsVolume() {
     ADD_FAILURE() << "NTFS test volume: mkntfs failed (is ntfs-3g installed?): " << output;
     return;
   }
-  output.clear();
-  if (Run({"ntfs-3g", "-o", "streams_interface=windows", image, mount}, work + "/ntfs-3g.log", output) != 0 || !IsMountPoint(mount)) {
-    ADD_FAILURE() << "NTFS test volume: ntfs-3g could not mount the image (is FUSE available?): " << output;
+  mountDir_ = mount;
+  if (!Mount(options.readOnly)) {
+    mountDir_.clear();
     return;
   }
-  mountDir_ = mount;
-  if (const char* drives = std::getenv("TESSALINE_DRIVES")) {
-    hadDrives_ = true;
-    savedDrives_ = drives;
+  letter_ = Letters().Take(mount);
+  if (letter_ == 0) {
+    ADD_FAILURE() << "NTFS test volume: every drive letter is taken";
+    return;
   }
-  setenv("TESSALINE_DRIVES", ("N=" + mount + ";C=/").c_str(), 1);
-  root_ = L"N:\\";
+  root_ = std::wstring(1, letter_) + L":\\";
   ok_ = true;
 }
 
-NtfsVolume::~NtfsVolume() {
-  if (hadDrives_) {
-    setenv("TESSALINE_DRIVES", savedDrives_.c_str(), 1);
-  } else {
-    unsetenv("TESSALINE_DRIVES");
+bool NtfsVolume::Mount(bool readOnly) {
+  std::string output;
+  const std::string flags = std::string(readOnly ? "ro," : "") + "streams_interface=windows";
+  const std::string image = workDir_ + "/volume.img";
+  if (Run({"ntfs-3g", "-o", flags, image, mountDir_}, workDir_ + "/ntfs-3g.log", output) != 0 ||
+      !IsMountPoint(mountDir_)) {
+    ADD_FAILURE() << "NTFS test volume: ntfs-3g could not mount the image (is FUSE available?): " << output;
+    return false;
   }
+  return true;
+}
+
+bool NtfsVolume::SetStreamSize(std::wstring_view relative, std::wstring_view stream, std::uint64_t size) {
+  std::string path = PosixPath(relative);
+  if (!stream.empty()) path += ":" + Narrow(stream);
+  const int fd = open(path.c_str(), O_WRONLY | O_CREAT, 0666);
+  const bool ok = fd >= 0 && ftruncate(fd, static_cast<off_t>(size)) == 0;
+  if (!ok) ADD_FAILURE() << "SetStreamSize " << path << ": " << std::strerror(errno);
+  if (fd >= 0) close(fd);
+  return ok;
+}
+
+bool NtfsVolume::SetReadOnly(bool readOnly) {
+  if (!ok_) return false;
+  Unmount(mountDir_);
+  if (IsMountPoint(mountDir_)) {
+    ADD_FAILURE() << "SetReadOnly: " << mountDir_ << " stays mounted (a file on it is still open?)";
+    return false;
+  }
+  return Mount(readOnly);
+}
+
+NtfsVolume::~NtfsVolume() {
+  if (letter_ != 0) Letters().Give(letter_);
   if (!mountDir_.empty()) Unmount(mountDir_);
   if (!workDir_.empty()) {
     std::error_code ec;
     std::filesystem::remove_all(workDir_, ec);
   }
+}
+
+std::vector<std::string> NtfsVolume::FolderNames(std::wstring_view relative) {
+  std::vector<std::string> names;
+  DIR* dir = opendir(PosixPath(relative).c_str());
+  if (dir == nullptr) {
+    ADD_FAILURE() << "FolderNames " << PosixPath(relative) << ": " << std::strerror(errno);
+    return names;
+  }
+  while (const dirent* entry = readdir(dir)) {
+    const std::string name = entry->d_name;
+    if (name != "." && name != "..") names.push_back(name);
+  }
+  closedir(dir);
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+std::vector<std::string> NtfsVolume::StreamNames(std::wstring_view relative) {
+  std::vector<std::string> names;
+  const std::string path = PosixPath(relative);
+  std::string list(65536, '\0');
+  const ssize_t got = lgetxattr(path.c_str(), "ntfs.streams.list", list.data(), list.size());
+  if (got < 0) {
+    if (errno != ENODATA) ADD_FAILURE() << "StreamNames " << path << ": " << std::strerror(errno);
+    return names;
+  }
+  list.resize(static_cast<std::size_t>(got));
+  for (std::size_t start = 0; start < list.size();) {
+    const std::size_t end = std::min(list.find('\0', start), list.size());
+    if (end > start) names.push_back(list.substr(start, end - start));
+    start = end + 1;
+  }
+  std::sort(names.begin(), names.end());
+  return names;
 }
 
 bool NtfsVolume::RootIsDriveRoot() const { return true; }
@@ -241,7 +366,7 @@ bool NtfsVolume::MakeJunction(std::wstring_view relative, std::wstring_view targ
   if (!MakeDir(relative)) return false;
   // Mount-point reparse buffer: tag, data length, reserved, then substitute and print names
   // (each NUL-terminated) after their offsets and lengths.
-  const std::wstring print = L"N:\\" + std::wstring(targetRelative);
+  const std::wstring print = root_ + std::wstring(targetRelative);
   const std::wstring substitute = L"\\??\\" + print;
   std::string names;
   AppendUtf16(names, substitute);

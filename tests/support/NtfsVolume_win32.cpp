@@ -1,10 +1,13 @@
 // The volume fixture in the Windows build, which runs under Wine: CTest's ntfs_volume fixture has
 // mounted one ntfs-3g volume and named it in TESSALINE_TEST_VOLUME; each NtfsVolume is a fresh
-// folder on it, reached through Wine's Z: drive (which maps "/").
+// folder on it, reached through Wine's Z: drive (which maps "/"). Wine calls every drive NTFS, so
+// the constructor reads the mount table itself to prove the folder is on that FUSE mount.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
+#include <sstream>
 #include <string>
 
 #include "tests/support/NtfsVolume.h"
@@ -23,6 +26,37 @@ bool WriteWhole(const std::wstring& path, std::string_view bytes) {
   return ok && written == bytes.size();
 }
 
+std::string ReadWhole(const std::wstring& path) {
+  std::string bytes;
+  const HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                  OPEN_EXISTING, 0, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return bytes;
+  char buffer[4096];
+  DWORD got = 0;
+  while (::ReadFile(file, buffer, sizeof buffer, &got, nullptr) && got > 0) bytes.append(buffer, got);
+  CloseHandle(file);
+  return bytes;
+}
+
+// The file-system type of the mount that holds the POSIX path `dir`, from the mount table read
+// through Z:; empty when the table cannot be read.
+std::string MountTypeOf(const std::string& dir, std::string& mountPoint) {
+  std::istringstream table(ReadWhole(L"Z:\\proc\\self\\mounts"));
+  std::string line;
+  std::string type;
+  while (std::getline(table, line)) {
+    std::istringstream fields(line);
+    std::string source, point, fsType;
+    if (!(fields >> source >> point >> fsType)) continue;
+    const bool holds = dir == point || (dir.starts_with(point) && (point == "/" || dir[point.size()] == '/'));
+    if (holds && point.size() >= mountPoint.size()) {
+      mountPoint = point;
+      type = fsType;
+    }
+  }
+  return type;
+}
+
 }  // namespace
 
 bool RunningUnderWine() {
@@ -30,7 +64,14 @@ bool RunningUnderWine() {
   return ntdll != nullptr && GetProcAddress(ntdll, "wine_get_version") != nullptr;
 }
 
-NtfsVolume::NtfsVolume() {
+int OpenHandleCount() { return -1; }
+
+NtfsVolume::NtfsVolume(VolumeOptions options) {
+  if (options.sizeMiB != VolumeOptions{}.sizeMiB || options.readOnly) {
+    ADD_FAILURE() << "NTFS test volume: a volume of a chosen size or a read-only one needs a mount of "
+                     "its own, which a Windows process cannot make; skip this test under Wine";
+    return;
+  }
   const char* volume = std::getenv("TESSALINE_TEST_VOLUME");
   if (volume == nullptr || *volume == '\0') {
     ADD_FAILURE() << "NTFS test volume: TESSALINE_TEST_VOLUME is not set. The Windows tests get their "
@@ -38,6 +79,16 @@ NtfsVolume::NtfsVolume() {
     return;
   }
   mountDir_ = volume;
+  // ntfs-3g is a FUSE file system mounted on exactly this folder; anything else (the folder of
+  // a mount that failed, on the disk below) would give Wine's answers for a plain Unix folder.
+  std::string mountPoint;
+  const std::string type = MountTypeOf(mountDir_, mountPoint);
+  if (mountPoint != mountDir_ || (type != "fuse" && type != "fuseblk")) {
+    ADD_FAILURE() << "NTFS test volume: " << mountDir_ << " is not an ntfs-3g mount (it lies on "
+                  << (mountPoint.empty() ? "an unreadable mount table" : mountPoint + ", type " + type)
+                  << "); the ntfs_volume fixture must mount it";
+    return;
+  }
   std::wstring base = L"Z:" + Widen(mountDir_);
   for (auto& c : base) if (c == L'/') c = L'\\';
   // Wine's process ids start over with each wineserver, so an earlier test executable may have
@@ -59,6 +110,38 @@ NtfsVolume::NtfsVolume() {
 NtfsVolume::~NtfsVolume() = default;  // the fixture's unmount removes everything
 
 bool NtfsVolume::RootIsDriveRoot() const { return false; }
+
+bool NtfsVolume::SetStreamSize(std::wstring_view relative, std::wstring_view, std::uint64_t) {
+  ADD_FAILURE() << "SetStreamSize " << Narrow(relative) << ": only the native build sizes streams "
+                                                           "without writing them; skip this test under Wine";
+  return false;
+}
+
+bool NtfsVolume::SetReadOnly(bool) {
+  ADD_FAILURE() << "SetReadOnly: a Windows process cannot mount anything; skip this test under Wine";
+  return false;
+}
+
+std::vector<std::string> NtfsVolume::FolderNames(std::wstring_view relative) {
+  std::vector<std::string> names;
+  WIN32_FIND_DATAW data{};
+  std::wstring pattern = Path(relative);
+  if (!pattern.ends_with(L'\\')) pattern += L'\\';
+  const HANDLE search = FindFirstFileW((pattern + L"*").c_str(), &data);
+  if (search == INVALID_HANDLE_VALUE) {
+    ADD_FAILURE() << "FolderNames " << Narrow(relative) << ": error " << GetLastError();
+    return names;
+  }
+  do {
+    const std::string name = Narrow(data.cFileName);
+    if (name != "." && name != "..") names.push_back(name);
+  } while (FindNextFileW(search, &data));
+  FindClose(search);
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+std::vector<std::string> NtfsVolume::StreamNames(std::wstring_view) { return {}; }
 
 std::string NtfsVolume::PosixPath(std::wstring_view relative) const {
   std::string path = Narrow(root_.substr(2) + std::wstring(relative));

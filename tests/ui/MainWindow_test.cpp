@@ -25,6 +25,7 @@ TEST_F(MainWindowOpens, WithItsLayoutCaptionsAndInitialStates) {
   TForm1& f = *form;
   EXPECT_EQ(L"Tessaline v1.1", f.Caption());
   EXPECT_EQ((forms::Size{999, 468}), f.ClientSize());
+  EXPECT_EQ(2, f.BorderWidth()) << "the inner border between frame and client area";
   EXPECT_EQ(forms::FormPosition::DesktopCenter, f.Position());
   EXPECT_EQ(GetWindowsDir().substr(0, 3), f.edDir.Text());
   EXPECT_FALSE(f.edDir.Text().empty());

@@ -1,7 +1,9 @@
-// The floor for tools/bench/scan: only the work no stream scanner can avoid on ntfs-3g. Per
-// directory entry one readdir step and one getxattr(ntfs.streams.list); per stream one stat, one
-// open and one read of its first 4 KiB (what the two probes need at least). Dot folders are not
-// entered, as the walker does not enter them. Prints key=value lines.
+// The floor for tools/bench/scan: the fewest trips through ntfs-3g that any stream lister can
+// make. Per folder one open and its getdents; per entry one getxattr(ntfs.streams.list), by a
+// name relative to the folder (the process stands in it), so no path is walked again; the entry's
+// type comes with the directory entry. Per stream one fstatat for its size, and one open and one
+// 4 KiB read for what the two probes need at least. Dot folders are not entered, as the walker
+// does not enter them. Prints key=value lines.
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -22,38 +24,49 @@ struct Totals {
   unsigned long streams = 0;
 };
 
-void Walk(const std::string& folder, Totals& totals, std::vector<char>& list, std::vector<char>& block) {
-  DIR* dir = opendir(folder.c_str());
-  if (dir == nullptr) return;
+// `folder` is an open directory descriptor, which this call consumes.
+void Walk(int folder, Totals& totals, std::vector<char>& list, std::vector<char>& block) {
+  DIR* dir = fdopendir(folder);
+  if (dir == nullptr) {
+    close(folder);
+    return;
+  }
+  std::vector<std::string> subfolders;
+  if (fchdir(folder) != 0) std::perror("fchdir");
   while (const dirent* entry = readdir(dir)) {
     ++totals.entries;
     const std::string name = entry->d_name;
     if (name == "." || name == "..") continue;
-    const std::string path = folder + "/" + name;
     bool isDir = entry->d_type == DT_DIR;
     if (entry->d_type == DT_UNKNOWN) {
       struct stat st {};
-      isDir = lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+      isDir = fstatat(folder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode);
     }
-    const ssize_t size = getxattr(path.c_str(), "ntfs.streams.list", list.data(), list.size());
+    const ssize_t size = getxattr(name.c_str(), "ntfs.streams.list", list.data(), list.size());
     for (ssize_t i = 0; size > 0 && i < size;) {
       const std::string stream(list.data() + i);
       i += static_cast<ssize_t>(stream.size()) + 1;
-      const std::string streamPath = path + ":" + stream;
+      const std::string streamName = name + ":" + stream;
       struct stat st {};
-      stat(streamPath.c_str(), &st);
-      const int fd = open(streamPath.c_str(), O_RDONLY);
+      fstatat(folder, streamName.c_str(), &st, 0);
+      const int fd = openat(folder, streamName.c_str(), O_RDONLY);
       if (fd >= 0) {
         if (read(fd, block.data(), block.size()) < 0) std::perror("read");
         close(fd);
       }
       ++totals.streams;
     }
-    if (isDir && name[0] != '.') Walk(path, totals, list, block);
+    // Entered after the listing, in the order met, so the walk holds one directory stream per
+    // level, as the walker does.
+    if (isDir && name[0] != '.') subfolders.push_back(name);
+  }
+  for (const std::string& sub : subfolders) {
+    const int child = openat(folder, sub.c_str(), O_RDONLY | O_DIRECTORY);
+    if (child >= 0) Walk(child, totals, list, block);
+    if (fchdir(folder) != 0) std::perror("fchdir");
   }
   closedir(dir);
 }
-
 
 }  // namespace
 
@@ -66,7 +79,12 @@ int main(int argc, char** argv) {
   std::vector<char> block(4096);
   Totals totals;
   const auto start = std::chrono::steady_clock::now();
-  Walk(argv[1], totals, list, block);
+  const int top = open(argv[1], O_RDONLY | O_DIRECTORY);
+  if (top < 0) {
+    std::perror(argv[1]);
+    return 1;
+  }
+  Walk(top, totals, list, block);
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   std::printf("floor_seconds=%.3f\n", seconds);
   std::printf("floor_entries=%lu\n", totals.entries);

@@ -1,0 +1,409 @@
+// The main window's stream commands, headless on a real NTFS volume: removal, extraction, the
+// creation dialog's showing and the report, with every message's text and flags, the dialogs'
+// settings, and the list left as it was.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "ops/SpecialFolder.h"
+#include "platform/uFuncUtils.h"
+#include "platform/win32.h"
+#include "tests/ui/MainWindowFixture.h"
+#include "ui/FormCreateAds.h"
+
+namespace tessaline::test {
+namespace {
+
+constexpr unsigned kConfirm = 0x50034;
+constexpr unsigned kInformation = 0x50040;
+constexpr unsigned kWarning = 0x50030;
+
+struct Expected {
+  std::wstring text;
+  unsigned flags;
+};
+
+class StreamCommands : public MainWindow {
+ protected:
+  StreamCommands() {
+    Form2 = &app->CreateForm<TForm2>();
+    app->Services().shellOpen = [this](std::wstring_view target) {
+      opened.emplace_back(target);
+    };
+    app->Services().saveFile = [this](const forms::SaveDialogOptions& options) {
+      saveDialogs.push_back(options);
+      return saveAnswer;
+    };
+  }
+  ~StreamCommands() override { Form2 = nullptr; }
+
+  // A row as the walker would list it.
+  void List(std::wstring_view host, const std::wstring& stream, const std::wstring& base = L"File") {
+    form->Lv.AddRow(volume.Path(host), {stream, L"$DATA", L"Unknown", base, L"3"});
+  }
+  void Select(int row) {
+    driver->ClickRow(form->Lv, row);
+    app->ProcessMessages();
+  }
+  // Opens the list's popup menu and chooses the item, as a person does.
+  void Choose(forms::MenuItem& item) {
+    driver->RightClick(form->Lv);
+    driver->ChooseMenuItem(item);
+    app->ProcessMessages();
+  }
+  void ChooseFromMenuBar(forms::MenuItem& item) {
+    driver->ChooseMenuItem(item);
+    app->ProcessMessages();
+  }
+  std::vector<std::wstring> Captions() {
+    std::vector<std::wstring> captions;
+    for (int i = 0; i < form->Lv.RowCount(); ++i) captions.push_back(form->Lv.Row(i).Caption());
+    return captions;
+  }
+  // The boxes shown since the last call, as text and flags, all with the application's title.
+  std::vector<std::pair<std::wstring, unsigned>> TakeBoxes() {
+    std::vector<std::pair<std::wstring, unsigned>> shown;
+    for (const ShownBox& box : boxes) {
+      EXPECT_EQ(box.caption, L"Tessaline");
+      shown.emplace_back(box.text, box.flags);
+    }
+    boxes.clear();
+    return shown;
+  }
+  bool Exists(std::wstring_view relative) {
+    return GetFileAttributesW(volume.Path(relative).c_str()) != INVALID_FILE_ATTRIBUTES;
+  }
+
+  std::vector<std::wstring> opened;
+  std::vector<forms::SaveDialogOptions> saveDialogs;
+  std::optional<std::wstring> saveAnswer;
+};
+
+using Shown = std::vector<std::pair<std::wstring, unsigned>>;
+const std::pair<std::wstring, unsigned> kConfirmStream{
+    L"Are you sure you want to delete the stream ?", kConfirm};
+const std::pair<std::wstring, unsigned> kConfirmAll{
+    L"Are you sure you want to delete all streams ?", kConfirm};
+const std::pair<std::wstring, unsigned> kConfirmFile{
+    L"Are you sure you want to delete the file ?", kConfirm};
+
+TEST_F(StreamCommands, DeleteStream) {
+  ASSERT_TRUE(volume.WriteFile(L"a.txt", "host"));
+  ASSERT_TRUE(volume.WriteStream(L"a.txt", L"s", "one"));
+  ASSERT_TRUE(volume.WriteStream(L"a.txt", L"t", "two"));
+  ASSERT_TRUE(volume.SetAttributes(L"a.txt", FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN));
+  List(L"a.txt", L"s");
+  List(L"a.txt", L"t");
+  const std::vector<std::wstring> rows = Captions();
+
+  form->DeleteStream1Click(*form);  // nothing selected: not even a question
+  EXPECT_EQ(TakeBoxes(), Shown{});
+
+  Select(0);
+  answers = {forms::kIdNo};
+  Choose(form->DeleteStream1);
+  EXPECT_EQ(TakeBoxes(), (Shown{kConfirmStream}));
+  EXPECT_TRUE(Exists(L"a.txt:s"));
+
+  Choose(form->DeleteStream1);
+  EXPECT_EQ(TakeBoxes(), (Shown{kConfirmStream, {L"Stream deleted successfully.", kInformation}}));
+  EXPECT_FALSE(Exists(L"a.txt:s"));
+  EXPECT_TRUE(Exists(L"a.txt:t"));
+  if (!RunningUnderWine()) {  // Wine keeps no NTFS attributes
+    EXPECT_EQ(GetFileAttributesW(volume.Path(L"a.txt").c_str()) &
+                  (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN),
+              static_cast<DWORD>(FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN));
+  }
+
+  // The same row again: the stream is gone.
+  Choose(form->DeleteStream1);
+  EXPECT_EQ(TakeBoxes(), (Shown{kConfirmStream, {L"Failed to delete stream.", kWarning}}));
+
+  // The list emptied while the question was up: nothing further.
+  Select(1);
+  auto answerYes = app->Services().messageBox;
+  app->Services().messageBox = [&](std::wstring_view text, std::wstring_view caption,
+                                   unsigned flags) {
+    form->Lv.SetSelectedIndex(-1);
+    return answerYes(text, caption, flags);
+  };
+  Choose(form->DeleteStream1);
+  EXPECT_EQ(TakeBoxes(), (Shown{kConfirmStream}));
+  EXPECT_TRUE(Exists(L"a.txt:t"));
+  EXPECT_EQ(Captions(), rows);
+}
+
+TEST_F(StreamCommands, DeleteAllStreamsCountsWhatCouldNotBeDeleted) {
+  form->DeleteAllStreams1Click(*form);  // empty list: not even a question
+  EXPECT_EQ(TakeBoxes(), Shown{});
+
+  ASSERT_TRUE(volume.WriteFile(L"many.txt", "host"));
+  for (int i = 0; i < 99; ++i) {
+    ASSERT_TRUE(volume.WriteStream(L"many.txt", L"s" + std::to_wstring(i), "x"));
+    List(L"many.txt", L"s" + std::to_wstring(i));
+  }
+  ASSERT_TRUE(volume.MakeDir(L"folder"));
+  ASSERT_TRUE(volume.WriteStream(L"folder", L"f", "x"));
+  List(L"folder", L"f", L"Folder");
+  ASSERT_TRUE(volume.WriteFile(L"held.txt", "host"));
+  ASSERT_TRUE(volume.WriteStream(L"held.txt", L"h", "x"));
+  List(L"held.txt", L"h");
+  ASSERT_EQ(form->Lv.RowCount(), 101);
+  const std::vector<std::wstring> rows = Captions();
+
+  answers = {forms::kIdNo};
+  Choose(form->DeleteAllStreams1);
+  EXPECT_EQ(TakeBoxes(), (Shown{kConfirmAll}));
+  EXPECT_TRUE(Exists(L"many.txt:s0"));
+
+  // Removed beforehand: gone is no failure. Held without delete sharing: a failure.
+  ASSERT_TRUE(DeleteFileW(volume.Path(L"many.txt:s7").c_str()));
+  int pumps = 0;
+  form->onWalkerPump = [&] { ++pumps; };
+  {
+    ScopedHandle held(volume.Path(L"held.txt:h"), GENERIC_READ, FILE_SHARE_READ);
+    ASSERT_TRUE(held.valid()) << held.error();
+    Choose(form->DeleteAllStreams1);
+  }
+  EXPECT_EQ(pumps, 101) << "the queue is pumped before every row";
+  EXPECT_EQ(TakeBoxes(),
+            (Shown{kConfirmAll, {L"1 of 101 streams could not be deleted.", kWarning}}));
+  EXPECT_FALSE(Exists(L"many.txt:s0"));
+  EXPECT_FALSE(Exists(L"many.txt:s98"));
+  EXPECT_FALSE(Exists(L"folder:f"));
+  EXPECT_TRUE(Exists(L"held.txt:h"));
+  EXPECT_EQ(Captions(), rows);
+
+  // Now everything but the held stream is gone, and it is free.
+  Choose(form->DeleteAllStreams1);
+  EXPECT_EQ(TakeBoxes(), (Shown{kConfirmAll, {L"All streams have been deleted.", kInformation}}));
+  EXPECT_FALSE(Exists(L"held.txt:h"));
+  Choose(form->DeleteAllStreams1);
+  EXPECT_EQ(TakeBoxes(), (Shown{kConfirmAll, {L"All streams have been deleted.", kInformation}}));
+}
+
+TEST_F(StreamCommands, DeleteAllStreamsStopsWhereAShrunkenListEnds) {
+  ASSERT_TRUE(volume.WriteFile(L"a.txt", "host"));
+  for (int i = 0; i < 20; ++i) {
+    ASSERT_TRUE(volume.WriteStream(L"a.txt", L"s" + std::to_wstring(i), "x"));
+    List(L"a.txt", L"s" + std::to_wstring(i));
+  }
+  int pumps = 0;
+  // As a scan started from the pump would, the list is emptied before row 5.
+  form->onWalkerPump = [&] {
+    if (++pumps == 6) form->Lv.Clear();
+  };
+  Choose(form->DeleteAllStreams1);
+  EXPECT_EQ(pumps, 6);
+  EXPECT_EQ(TakeBoxes(), (Shown{kConfirmAll, {L"All streams have been deleted.", kInformation}}));
+  EXPECT_FALSE(Exists(L"a.txt:s4"));
+  EXPECT_TRUE(Exists(L"a.txt:s5"));
+}
+
+TEST_F(StreamCommands, DeleteFile) {
+  ASSERT_TRUE(volume.WriteFile(L"ro.txt", "read-only"));
+  ASSERT_TRUE(volume.SetAttributes(L"ro.txt", FILE_ATTRIBUTE_READONLY));
+  ASSERT_TRUE(volume.WriteFile(L"held.txt", "held"));
+  ASSERT_TRUE(volume.SetAttributes(L"held.txt", FILE_ATTRIBUTE_HIDDEN));
+  ASSERT_TRUE(volume.MakeDir(L"folder"));
+  List(L"ro.txt", L"s");
+  List(L"held.txt", L"s");
+  List(L"folder", L"s", L"Folder");
+  List(L"missing.txt", L"s");
+  const std::vector<std::wstring> rows = Captions();
+
+  Select(0);
+  answers = {forms::kIdNo};
+  Choose(form->DeleteFile1);
+  EXPECT_EQ(TakeBoxes(), (Shown{kConfirmFile}));
+  EXPECT_TRUE(Exists(L"ro.txt"));
+  // The menu item is disabled on folder and missing hosts; the handler checks again itself.
+  form->DeleteFile1Click(*form);
+  EXPECT_EQ(TakeBoxes(), (Shown{kConfirmFile, {L"File deleted successfully.", kInformation}}));
+  EXPECT_FALSE(Exists(L"ro.txt"));
+
+  {
+    // Open elsewhere without delete sharing: registered for deletion at the next start of
+    // Windows where that exists; Linux has no such thing and says so.
+    ScopedHandle held(volume.Path(L"held.txt"), GENERIC_READ, FILE_SHARE_READ);
+    ASSERT_TRUE(held.valid()) << held.error();
+    Select(1);
+    form->DeleteFile1Click(*form);
+  }
+  const std::pair<std::wstring, unsigned> outcome =
+      RunningUnderWine() ? std::pair<std::wstring, unsigned>{L"File will be deleted on the next reboot.",
+                                                             kInformation}
+                         : std::pair<std::wstring, unsigned>{L"Failed to mark the file for deletion.",
+                                                             kWarning};
+  EXPECT_EQ(TakeBoxes(), (Shown{kConfirmFile, outcome}));
+  EXPECT_TRUE(Exists(L"held.txt"));
+  if (!RunningUnderWine()) {
+    EXPECT_EQ(GetFileAttributesW(volume.Path(L"held.txt").c_str()) & FILE_ATTRIBUTE_HIDDEN,
+              static_cast<DWORD>(FILE_ATTRIBUTE_HIDDEN));
+  }
+
+  for (int row : {2, 3}) {  // a folder host, a host gone since the scan
+    Select(row);
+    form->DeleteFile1Click(*form);
+    EXPECT_EQ(TakeBoxes(), (Shown{kConfirmFile})) << "row " << row;
+  }
+  EXPECT_TRUE(DirectoryExists(volume.Path(L"folder")));
+  EXPECT_EQ(Captions(), rows);
+}
+
+std::string ReadWhole(const std::wstring& path) {
+  std::string bytes;
+  const HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                  OPEN_EXISTING, 0, nullptr);
+  if (file == INVALID_HANDLE_VALUE) {
+    ADD_FAILURE() << "cannot open " << Narrow(path) << ": " << GetLastError();
+    return bytes;
+  }
+  char buffer[4096];
+  DWORD got = 0;
+  while (ReadFile(file, buffer, sizeof buffer, &got, nullptr) && got > 0) bytes.append(buffer, got);
+  CloseHandle(file);
+  return bytes;
+}
+
+TEST_F(StreamCommands, ExtractStreamAndOpenTheExtractsFolder) {
+  const std::wstring extracts = GetExtractsFolder();
+  ASSERT_TRUE(volume.WriteFile(L"a.txt", "host"));
+  ASSERT_TRUE(volume.WriteStream(L"a.txt", L"payload", "stream bytes"));
+  ASSERT_TRUE(volume.WriteStream(L"a.txt", L"empty", ""));
+  ASSERT_TRUE(volume.WriteStream(L"a.txt", L"gone", "x"));
+  List(L"a.txt", L"payload");
+  List(L"a.txt", L"empty");
+  List(L"a.txt", L"gone");
+  ASSERT_TRUE(DeleteFileW(volume.Path(L"a.txt:gone").c_str()));
+
+  // Deleted while the program runs: Open does nothing, the next extraction makes it again.
+  for (const wchar_t* name : {L"a.txt - payload", L"a.txt - empty"}) {
+    DeleteFileW((extracts + L"\\" + name).c_str());
+  }
+  RemoveDirectoryW(extracts.c_str());
+  ASSERT_FALSE(DirectoryExists(extracts));
+  ChooseFromMenuBar(form->OpenExtractsFolde1);
+  EXPECT_EQ(opened, std::vector<std::wstring>{});
+  EXPECT_FALSE(DirectoryExists(extracts)) << "Open does not make the folder";
+
+  Select(0);
+  Choose(form->ExtractStream1);
+  EXPECT_EQ(ReadWhole(extracts + L"\\a.txt - payload"), "stream bytes");
+  Select(1);
+  Choose(form->ExtractStream1);
+  EXPECT_EQ(ReadWhole(extracts + L"\\a.txt - empty"), "");
+  EXPECT_EQ(opened, (std::vector<std::wstring>{extracts, extracts}));
+
+  Select(2);
+  Choose(form->ExtractStream1);
+  EXPECT_FALSE(FileExists(extracts + L"\\a.txt - gone"));
+  EXPECT_EQ(opened.size(), 2u) << "nothing extracted, nothing opened";
+
+  ChooseFromMenuBar(form->OpenExtractsFolde1);
+  EXPECT_EQ(opened.size(), 3u);
+  EXPECT_EQ(opened.back(), extracts);
+  EXPECT_EQ(TakeBoxes(), Shown{});
+}
+
+TEST_F(StreamCommands, CreateFileStreamShowsTheDialogCentredOverTheMainWindow) {
+  form->MoveFrame({100, 50});
+  Form2->MoveFrame({0, 0});
+  Form2->SetPosition(forms::FormPosition::Designed);
+  bool shownModal = false;
+  forms::Rect placed{};
+  // Chosen first, so the check below runs inside the dialog's modal loop.
+  driver->ChooseMenuItem(form->CreateFileStream1);
+  driver->Post([&] {
+    shownModal = Form2->IsShowing() && Form2->IsModal();
+    placed = Form2->FrameBounds();
+    // A second choice while it is up does nothing more.
+    form->CreateFileStream1Click(*form);
+    Form2->Close();
+  });
+  app->ProcessMessages();
+  EXPECT_TRUE(shownModal);
+  EXPECT_FALSE(Form2->IsShowing());
+  const forms::Rect main = form->FrameBounds();
+  EXPECT_EQ(placed.left, main.left + (main.width - placed.width) / 2);
+  EXPECT_EQ(placed.top, main.top + (main.height - placed.height) / 2);
+}
+
+TEST_F(StreamCommands, ExportWritesTheReportWhereTheSaveDialogSays) {
+  Press(form->Button4);  // disabled with an empty list; the handler itself ends there too
+  form->Button4Click(*form);
+  EXPECT_TRUE(saveDialogs.empty());
+
+  List(L"a.txt", L"Zone.Identifier");
+  form->StatusBar1.SetPanelText(0, L"Scan Status: Stopped");
+  form->StatusBar1.SetPanelText(1, L"Elapsed Time: 00 hrs 00 mins 07 secs");
+  form->StatusBar1.SetPanelText(2, L"Streams Found: 1");
+  form->Button4Click(*form);  // cancelled
+  ASSERT_EQ(saveDialogs.size(), 1u);
+  const forms::SaveDialogOptions& options = saveDialogs.front();
+  EXPECT_EQ(options.owner, form);
+  EXPECT_EQ(options.title, L"Save file as...");
+  EXPECT_EQ(options.initialDir, GetSpecialFolderPath(CSIDL_DESKTOPDIRECTORY));
+  EXPECT_EQ(options.filter, L"Log File (*.log)|*.log");
+  EXPECT_EQ(options.defaultExt, L"log");
+  EXPECT_EQ(options.fileName, L"AlternateDataStreams_Log");
+
+  const std::string text = "Tessaline\r\nhttps://www.example.com/tessaline/\r\n\r\n"
+                           "Scan Status: Stopped\r\nElapsed Time: 00 hrs 00 mins 07 secs\r\n"
+                           "Streams Found: 1\r\n\r\nList of NTFS Alternate Data Streams (ADS):\r\n"
+                           "\r\n\r\nFilename: " + Narrow(volume.Path(L"a.txt")) +
+                           "\r\nStream Name: Zone.Identifier\r\nStream Type: $DATA\r\n"
+                           "Content Type: Unknown\r\nBase Type: File\r\nSize: 3\r\n\r\n";
+  const std::string mark = GetACP() == CP_UTF8 ? "\xEF\xBB\xBF" : "";
+  ASSERT_TRUE(volume.WriteFile(L"report.log", "an older and much longer report than this one"));
+  saveAnswer = volume.Path(L"report.log");
+  for (int time = 0; time < 2; ++time) {  // the second time replaces the first
+    form->Button4Click(*form);
+    EXPECT_EQ(volume.ReadStream(L"report.log", L""), mark + text);
+  }
+  if (!RunningUnderWine()) {  // Wine keeps no NTFS attributes
+    ASSERT_TRUE(volume.SetAttributes(L"report.log", FILE_ATTRIBUTE_READONLY));
+    form->StatusBar1.SetPanelText(0, L"Scan Status: Completed");
+    form->Button4Click(*form);
+    EXPECT_EQ(volume.ReadStream(L"report.log", L""), mark + text);
+  }
+  EXPECT_EQ(TakeBoxes(), Shown{});
+  EXPECT_EQ(form->Lv.RowCount(), 1);
+}
+
+TEST_F(StreamCommands, ExportAfterAStoppedScanReportsWhatTheStatusBarSays) {
+  SKIP_WITHOUT_BACKUP_READ();
+  ASSERT_TRUE(volume.MakeDir(L"t"));
+  for (const wchar_t* name : {L"t\\a.txt", L"t\\b.txt", L"t\\c.txt"}) {
+    ASSERT_TRUE(volume.WriteFile(name, "host"));
+    ASSERT_TRUE(volume.WriteStream(name, L"s", "x"));
+  }
+  form->onWalkerPump = [&] {
+    if (form->Lv.RowCount() == 1) driver->Click(form->Button3);
+  };
+  Scan(volume.Path(L"t"));
+  form->onWalkerPump = nullptr;
+  ASSERT_EQ(form->StatusBar1.PanelText(0), L"Scan Status: Stopped");
+  const int rows = form->Lv.RowCount();
+  ASSERT_LT(rows, 3) << "the scan stopped early";
+
+  saveAnswer = volume.Path(L"report.log");
+  Press(form->Button4);
+  std::string report = volume.ReadStream(L"report.log", L"");
+  if (report.starts_with("\xEF\xBB\xBF")) report.erase(0, 3);
+  std::vector<std::string> lines;
+  for (std::size_t at = 0; at < report.size();) {
+    const std::size_t end = report.find("\r\n", at);
+    ASSERT_NE(end, std::string::npos) << "every line ends in CR LF";
+    lines.push_back(report.substr(at, end - at));
+    at = end + 2;
+  }
+  ASSERT_EQ(lines.size(), static_cast<std::size_t>(10 + 7 * rows));
+  EXPECT_EQ(lines[3], "Scan Status: Stopped");
+  EXPECT_EQ(lines[5], "Streams Found: " + std::to_string(rows));
+  EXPECT_EQ(lines[10], "Filename: " + Narrow(form->Lv.Row(0).Caption()));
+}
+
+}  // namespace
+}  // namespace tessaline::test

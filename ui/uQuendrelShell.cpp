@@ -1,0 +1,57 @@
+// The main window's commands that hand a path or an address to the shell, and the About command.
+// None shows a message: a missing selection, a host that is gone, a missing text file or a
+// failed shell call all end the command silently.
+#include <string>
+
+#include "platform/uFuncUtils.h"
+#include "ui/ShellCommands.h"
+#include "ops/WebAddresses.h"
+#include "ui/uFrmAbout.h"
+#include "ui/uQuendrel.h"
+
+namespace tessaline {
+
+void TForm1::FileProperties1Click(Component&) {
+  const ListItem* row = Lv.Selected();
+  if (row == nullptr) return;
+  // Folders never get a Properties sheet here, and a host deleted since the scan gets nothing.
+  if (!FileExists(row->Caption())) return;
+  ShowPropertiesWithShell(App(), WindowHandle(), row->Caption());
+}
+
+void TForm1::SearchFileonGoogle1Click(Component&) {
+  const ListItem* row = Lv.Selected();
+  if (row == nullptr) return;
+  // The stream path is searched as text: whether the host still exists does not matter.
+  OpenWithShell(App(), WebSearchAddress(RowStreamPath(*row)));
+}
+
+void TForm1::OpenFileLocation1Click(Component&) {
+  const ListItem* row = Lv.Selected();
+  if (row == nullptr) return;
+  const std::wstring& host = row->Caption();
+  if (FileExists(host)) {
+    // The folder part keeps its trailing backslash, so a file in a drive root opens "N:\".
+    const std::size_t cut = host.find_last_of(L"\\:");
+    if (cut != std::wstring::npos) OpenWithShell(App(), host.substr(0, cut + 1));
+  } else if (DirectoryExists(host)) {
+    // A folder that carries the stream opens itself, not its parent.
+    OpenWithShell(App(), host);
+  }
+}
+
+void TForm1::OpenChangelog1Click(Component&) { OpenProgramFile(App(), L"Changelog.txt"); }
+
+void TForm1::OpenEULA1Click(Component&) { OpenProgramFile(App(), L"EULA.txt"); }
+
+void TForm1::Homepage1Click(Component&) { OpenWithShell(App(), kHomePageAddress); }
+
+void TForm1::About1Click(Component&) {
+  if (FrmAbout == nullptr || FrmAbout->IsShowing()) return;
+  // The About box belongs to the application, not to a form, so "centred over the owner form"
+  // centres it over the main window, at every showing.
+  FrmAbout->SetPosition(FormPosition::OwnerFormCenter);
+  FrmAbout->ShowModal();
+}
+
+}  // namespace tessaline
