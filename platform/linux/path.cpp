@@ -397,6 +397,7 @@ bool ResolvePath(std::wstring_view windowsPath, PathUse use, ResolvedPath& out, 
       out.hostMode = info.st_mode;
       out.hostDevice = info.st_dev;
       out.hostInode = info.st_ino;
+      out.hostSize = info.st_size;
     }
   }
   if (!resolved) current = root;

@@ -29,6 +29,7 @@ struct ResolvedPath {
   mode_t hostMode = 0;           // the host's lstat when resolution read it (mode 0: not read)
   dev_t hostDevice = 0;
   ino_t hostInode = 0;
+  off_t hostSize = 0;            // with hostMode: the host's lstat size
   bool trailingSeparator = false;  // the caller's path ended in "\" or "/"
   std::wstring windows;   // the normalised Windows path the caller gave (drive letter upper case)
 

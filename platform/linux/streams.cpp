@@ -124,8 +124,10 @@ extern "C" HANDLE FindFirstStreamW(LPCWSTR lpFileName, STREAM_INFO_LEVELS InfoLe
     return FailSearch(found);
   }
   const bool directory = resolved.hostIsDirectory || S_ISDIR(info.st_mode);
-  if (!directory) {
-    // What the resolution read of a plain file lacks the size; the object's own stat has it.
+  if (!directory && resolved.hostMode != 0 && !S_ISLNK(resolved.hostMode)) {
+    // Every lookup is a trip through FUSE: the resolution's lstat already gave a plain file's size.
+    search->unnamed = static_cast<std::uint64_t>(resolved.hostSize);
+  } else if (!directory) {
     struct stat file {};
     if (stat(search->object.c_str(), &file) != 0) return FailSearch(ErrorFromErrno(errno));
     search->unnamed = static_cast<std::uint64_t>(file.st_size);
