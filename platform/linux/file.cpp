@@ -39,17 +39,6 @@ HANDLE FailOpen(DWORD error) {
   return INVALID_HANDLE_VALUE;
 }
 
-// Opens without ever blocking: ntfs-3g shows an empty SYSTEM file as a FIFO, whose plain open
-// would wait for a writer. The descriptor is made blocking again afterwards.
-int OpenNonBlocking(const std::string& path, int flags, mode_t mode = 0) {
-  int fd = open(path.c_str(), flags | O_CLOEXEC | O_NONBLOCK, mode);
-  if (fd < 0) return fd;
-  // F_SETFL looks only at the status flags, which are the ones passed to open: no need to read
-  // them back first.
-  if ((flags & O_PATH) == 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
-  return fd;
-}
-
 // The identity of what an open of `path` gives, from what resolution already read of an
 // existing host that is no link: its lstat is the descriptor's fstat, and a named stream has its
 // host's inode on ntfs-3g. False when only the descriptor can tell.
@@ -69,6 +58,18 @@ struct OpenRequest {
   DWORD attributes = 0;  // FILE_ATTRIBUTE_* bits of dwFlagsAndAttributes
 };
 
+// A backup program's read of an existing object (a stream scan, most often) wants its stream
+// list, which BackupRead takes by path, far more often than its data. Such an open holds the
+// object by an O_PATH descriptor, which costs ntfs-3g no open and no release, and needs to know
+// only what the object is: its data is opened through that descriptor when first read, so a
+// rename in between changes nothing. Backup semantics pass over access checks on Windows, so an
+// immediate open would refuse nothing that the later one does not report.
+bool HoldsOnly(const OpenRequest& request) {
+  return request.disposition == OPEN_EXISTING && (request.flags & FILE_FLAG_BACKUP_SEMANTICS) != 0 &&
+         (request.flags & FILE_FLAG_OPEN_REPARSE_POINT) == 0 &&
+         (request.access & (GENERIC_WRITE | GENERIC_ALL)) == 0;
+}
+
 HANDLE Register(std::unique_ptr<FileObject> file, DWORD lastError) {
   HANDLE handle = RegisterHandle(std::move(file));
   SetLastError(lastError);
@@ -87,15 +88,19 @@ HANDLE OpenDirectory(const ResolvedPath& path, const OpenRequest& request) {
     default:
       break;
   }
+  // A directory has no data to read, so a holding open never needs more than O_PATH.
   const bool linkItself = (request.flags & FILE_FLAG_OPEN_REPARSE_POINT) != 0;
-  const int fd =
-      OpenNonBlocking(path.host, linkItself ? O_PATH | O_NOFOLLOW : O_RDONLY | O_DIRECTORY);
+  const bool held = HoldsOnly(request);
+  const int fd = OpenNonBlocking(path.host, linkItself ? O_PATH | O_NOFOLLOW
+                                            : held     ? O_PATH | O_DIRECTORY
+                                                       : O_RDONLY | O_DIRECTORY);
   if (fd < 0) return FailOpen(ErrorFromErrno(errno));
 
   struct stat info {};
   if (!KnownIdentity(path, info)) fstat(fd, &info);
   auto file = std::make_unique<FileObject>();
   file->fd = fd;
+  file->dataPending = held;
   file->posixPath = path.host;
   file->hostPath = path.host;
   file->device = info.st_dev;
@@ -189,7 +194,10 @@ HANDLE OpenStream(const ResolvedPath& path, const OpenRequest& request) {
     }
   }
 
-  int fd = OpenNonBlocking(posix, flags, 0666);
+  // Not for a named stream: ntfs-3g names it by its host's old name after the host is renamed,
+  // so only an open descriptor keeps it.
+  const bool deferData = HoldsOnly(request) && !path.hasStream;
+  int fd = OpenNonBlocking(posix, deferData ? O_PATH : flags, 0666);
   if (fd < 0 && errno == ELOOP && linkItself) fd = OpenNonBlocking(posix, O_PATH | O_NOFOLLOW);
   if (fd < 0) {
     const int error = errno;
@@ -220,6 +228,7 @@ HANDLE OpenStream(const ResolvedPath& path, const OpenRequest& request) {
 
   auto file = std::make_unique<FileObject>();
   file->fd = fd;
+  file->dataPending = deferData;
   file->posixPath = posix;
   file->hostPath = path.host;
   file->stream = path.stream;
@@ -276,9 +285,10 @@ extern "C" HANDLE CreateFileW(LPCWSTR lpFileName, DWORD dwDesiredAccess, DWORD d
       dwCreationDisposition == OPEN_EXISTING || dwCreationDisposition == TRUNCATE_EXISTING;
   ResolvedPath path;
   DWORD error = ERROR_SUCCESS;
-  if (!ResolvePath(lpFileName, mustExist ? PathUse::Existing : PathUse::Create, path, error)) {
-    return FailOpen(error);
-  }
+  const PathUse use = !mustExist       ? PathUse::Create
+                      : HoldsOnly(request) ? PathUse::Held
+                                       : PathUse::Existing;
+  if (!ResolvePath(lpFileName, use, path, error)) return FailOpen(error);
   if (path.hostExists && path.hostIsDirectory && !path.hasStream) {
     return OpenDirectory(path, request);
   }
@@ -299,11 +309,13 @@ extern "C" BOOL ReadFile(HANDLE hFile, LPVOID lpBuffer, DWORD nNumberOfBytesToRe
   if (file->isDirectory) return Fail(ERROR_INVALID_FUNCTION);
   if (!CanRead(*file)) return Fail(ERROR_ACCESS_DENIED);
   if (lpBuffer == nullptr && nNumberOfBytesToRead != 0) return Fail(ERROR_NOACCESS);
+  const int fd = file->DataDescriptor();
+  if (fd < 0) return FailWithErrno(errno);
 
   auto* bytes = static_cast<char*>(lpBuffer);
   DWORD done = 0;
   while (done < nNumberOfBytesToRead) {
-    const ssize_t count = read(file->fd, bytes + done, nNumberOfBytesToRead - done);
+    const ssize_t count = read(fd, bytes + done, nNumberOfBytesToRead - done);
     if (count < 0 && errno == EINTR) continue;
     if (count < 0) {
       if (lpNumberOfBytesRead != nullptr) *lpNumberOfBytesRead = done;

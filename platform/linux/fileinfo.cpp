@@ -34,12 +34,19 @@ std::uint64_t LittleEndian64(const unsigned char* p) {
   return value;
 }
 
-// The NTFS attribute word of what the handle opened: through the descriptor, so a folder opened
-// through a link reports the folder; a stream or a link opened as itself goes by its path.
+// An attribute of what the handle opened, through its descriptor: a folder opened through a
+// link reports the folder. A descriptor that only holds the object is read through its path.
+ssize_t HandleXattr(const FileObject& file, const char* name, void* value, std::size_t size) {
+  if (file.dataPending) return getxattr(DescriptorPath(file.fd).c_str(), name, value, size);
+  return fgetxattr(file.fd, name, value, size);
+}
+
+// The NTFS attribute word of what the handle opened; a stream or a link opened as itself goes by
+// its path.
 std::optional<DWORD> HandleAttributes(const FileObject& file) {
   unsigned char word[4] = {};
   if (file.fd >= 0 && file.stream.empty() &&
-      fgetxattr(file.fd, "system.ntfs_attrib", word, sizeof word) == sizeof word) {
+      HandleXattr(file, "system.ntfs_attrib", word, sizeof word) == sizeof word) {
     const DWORD value = static_cast<DWORD>(word[0] | (word[1] << 8) | (word[2] << 16) |
                                            (static_cast<DWORD>(word[3]) << 24));
     return value == 0 ? FILE_ATTRIBUTE_NORMAL : value;
@@ -51,7 +58,7 @@ std::optional<DWORD> HandleAttributes(const FileObject& file) {
 bool ReadTimes(const FileObject& file, BY_HANDLE_FILE_INFORMATION& info) {
   unsigned char times[32] = {};
   const ssize_t got = file.fd >= 0 && file.stream.empty()
-                          ? fgetxattr(file.fd, "system.ntfs_times", times, sizeof times)
+                          ? HandleXattr(file, "system.ntfs_times", times, sizeof times)
                           : getxattr(file.hostPath.c_str(), "system.ntfs_times", times, sizeof times);
   if (got != sizeof times) return false;
   info.ftCreationTime = FileTimeFromValue(LittleEndian64(times));

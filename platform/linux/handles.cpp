@@ -3,6 +3,7 @@
 // stale or forged value is found missing instead of being dereferenced.
 #include "platform/linux/handles.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <mutex>
@@ -26,6 +27,29 @@ HandleTable& Table() {
 FileObject::~FileObject() {
   if (fd >= 0) close(fd);
 }
+
+int FileObject::DataDescriptor() {
+  if (!dataPending) return fd;
+  // Reopened through the held descriptor, so it is the object the handle was opened on even if
+  // its name has changed since.
+  const int data = OpenNonBlocking(DescriptorPath(fd), O_RDONLY);
+  if (data < 0) return -1;
+  close(fd);
+  fd = data;
+  dataPending = false;
+  return fd;
+}
+
+int OpenNonBlocking(const std::string& path, int flags, mode_t mode) {
+  const int fd = open(path.c_str(), flags | O_CLOEXEC | O_NONBLOCK, mode);
+  if (fd < 0) return fd;
+  // F_SETFL looks only at the status flags, which are the ones passed to open: no need to read
+  // them back first.
+  if ((flags & O_PATH) == 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  return fd;
+}
+
+std::string DescriptorPath(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
 
 HANDLE RegisterHandle(std::unique_ptr<KernelObject> object) {
   HandleTable& table = Table();

@@ -22,7 +22,11 @@ struct SearchHandleObject : KernelObject {};
 // An open file, directory or named stream.
 struct FileObject : KernelObject {
   ~FileObject() override;  // closes fd
-  int fd = -1;             // -1 for directories opened with backup semantics
+  // The data descriptor. While `dataPending`, it is an O_PATH descriptor that only holds the
+  // object (a backup program's read open), and DataDescriptor() opens a file's data through it
+  // on first use.
+  int fd = -1;
+  bool dataPending = false;
   std::string posixPath;   // what was opened (host or host:stream)
   std::string hostPath;    // the host object
   std::wstring stream;     // empty for the main stream
@@ -33,7 +37,18 @@ struct FileObject : KernelObject {
   DWORD access = 0;        // GENERIC_* as asked
   DWORD share = 0;         // FILE_SHARE_* as given
   DWORD flags = 0;         // FILE_FLAG_* as given
+
+  // The descriptor to read or write through, opening the held object's data for reading the
+  // first time it is needed. -1 with errno set when that open fails.
+  int DataDescriptor();
 };
+
+// open(2) that never blocks: ntfs-3g shows an empty SYSTEM file as a FIFO, whose plain open
+// would wait for a writer. The descriptor is made blocking again afterwards.
+int OpenNonBlocking(const std::string& path, int flags, mode_t mode = 0);
+// The path that names what an open descriptor holds ("/proc/self/fd/N"), for the calls that an
+// O_PATH descriptor does not take itself.
+std::string DescriptorPath(int fd);
 
 // Transfers ownership of the object to the table and returns its handle.
 HANDLE RegisterHandle(std::unique_ptr<KernelObject> object);

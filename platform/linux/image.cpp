@@ -82,10 +82,14 @@ HANDLE CreateFileMappingW(HANDLE hFile, LPSECURITY_ATTRIBUTES lpFileMappingAttri
     Fail(ERROR_BAD_EXE_FORMAT);
     return nullptr;
   }
+  const int fd = file->DataDescriptor();
+  if (fd < 0) {
+    FailWithErrno(errno);
+    return nullptr;
+  }
 
   // pread leaves the handle's file position alone, as Windows' section creation does.
   int readError = 0;
-  const int fd = file->fd;
   const ImageReader read = [fd, &readError](std::uint64_t offset, std::span<std::byte> out) {
     std::size_t done = 0;
     while (done < out.size()) {
@@ -116,7 +120,7 @@ HANDLE CreateFileMappingW(HANDLE hFile, LPSECURITY_ATTRIBUTES lpFileMappingAttri
   readError = 0;
 
   struct stat st {};
-  if (fstat(file->fd, &st) != 0) {
+  if (fstat(fd, &st) != 0) {
     FailWithErrno(errno);
     return nullptr;
   }

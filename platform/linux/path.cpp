@@ -3,6 +3,8 @@
 #include "platform/linux/path.h"
 
 #include <dirent.h>
+#include <fcntl.h>
+#include <sys/sysmacros.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -192,6 +194,25 @@ std::optional<std::string> FindEntry(const std::string& folder, std::wstring_vie
   }
   closedir(dir);
   return match;
+}
+
+// lstat as far as the kernel already knows the object, with no trip through FUSE: ntfs-3g asks
+// the kernel to keep no attributes, so a plain lstat is a round trip every time. The name is
+// still looked up, so a missing object is missing; its kind (file, directory, link) and its
+// identity are what the kernel learned at the last lookup, and neither changes for an object.
+// Everything else in `info` (size, times) may be old.
+bool CachedLstat(const std::string& path, struct stat& info) {
+  struct statx cached {};
+  if (statx(AT_FDCWD, path.c_str(), AT_SYMLINK_NOFOLLOW | AT_STATX_DONT_SYNC,
+            STATX_TYPE | STATX_INO, &cached) != 0) {
+    return false;
+  }
+  info = {};
+  info.st_mode = cached.stx_mode;
+  info.st_ino = cached.stx_ino;
+  info.st_dev = makedev(cached.stx_dev_major, cached.stx_dev_minor);
+  info.st_size = static_cast<off_t>(cached.stx_size);
+  return true;
 }
 
 // Whether an existing object is a directory, the way Windows sees it: a junction or directory
@@ -389,7 +410,7 @@ bool ResolvePath(std::wstring_view windowsPath, PathUse use, ResolvedPath& out, 
     }
   } else {
     const std::string host = JoinPosix(current, ToUtf8(name));
-    resolved = lstat(host.c_str(), &info) == 0;
+    resolved = use == PathUse::Held ? CachedLstat(host, info) : lstat(host.c_str(), &info) == 0;
     if (resolved) {
       out.host = host;
       out.hostExists = true;
@@ -439,7 +460,7 @@ bool ResolvePath(std::wstring_view windowsPath, PathUse use, ResolvedPath& out, 
     }
   }
 
-  if (use == PathUse::Existing) {
+  if (use == PathUse::Existing || use == PathUse::Held) {
     if (!out.hostExists || (out.hasStream && !out.streamExists)) {
       return Refuse(ERROR_FILE_NOT_FOUND, error);
     }

@@ -39,6 +39,9 @@ struct ResolvedPath {
 
 enum class PathUse {
   Existing,  // the final component must exist: ERROR_FILE_NOT_FOUND when it does not
+  Held,      // as Existing, for an open that holds the object without reading it: only its
+             // kind and identity are taken, which never change for an object, from what the
+             // kernel already knows of it (hostSize is then not current)
   Create,    // the final component may be missing; its parent must exist (ERROR_PATH_NOT_FOUND)
   Pattern,   // the final component is a search pattern: only the folder part is resolved
 };
@@ -52,7 +55,7 @@ enum class PathUse {
 // UNC paths, and ERROR_PATH_NOT_FOUND for an unmapped drive letter.
 // For PathUse::Pattern, `pattern` receives the final component and `host` the folder; a folder
 // part whose last component is a file fails with ERROR_DIRECTORY, as FindFirstFileW does.
-// PathUse::Existing also refuses a trailing separator after a file (ERROR_INVALID_NAME) and a
+// PathUse::Existing and Held also refuse a trailing separator after a file (ERROR_INVALID_NAME) and a
 // missing named stream (ERROR_FILE_NOT_FOUND).
 // Relative paths are taken from the current directory's Windows form; "X:name" from X:'s root.
 bool ResolvePath(std::wstring_view windowsPath, PathUse use, ResolvedPath& out, DWORD& error,

@@ -10,6 +10,7 @@
 #include "platform/uFuncUtils.h"
 #include "platform/win32.h"
 #include "tests/support/NtfsVolume.h"
+#include "tests/support/Skips.h"
 
 namespace tessaline {
 namespace {
@@ -89,7 +90,7 @@ TEST(ScanReport, WritesTheFileAnewAndRefusesAReadOnlyOne) {
   EXPECT_TRUE(WriteReportFile(volume.Path(L"report.log"), "new\r\n\r\n"));
   EXPECT_EQ(volume.ReadStream(L"report.log", L""), "new\r\n\r\n");
   EXPECT_FALSE(WriteReportFile(volume.Path(L"missing\\report.log"), "x"));
-  if (RunningUnderWine()) return;  // Wine keeps no NTFS attributes
+  if (test::LeaveOutUnderWine("a read-only report file", "Wine keeps no NTFS attributes")) return;
   ASSERT_TRUE(volume.SetAttributes(L"report.log", FILE_ATTRIBUTE_READONLY));
   EXPECT_FALSE(WriteReportFile(volume.Path(L"report.log"), "lost"));
   EXPECT_EQ(volume.ReadStream(L"report.log", L""), "new\r\n\r\n");

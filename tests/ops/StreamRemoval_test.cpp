@@ -8,12 +8,12 @@
 #include "ops/StreamRemoval.h"
 #include "platform/win32.h"
 #include "tests/support/NtfsVolume.h"
+#include "tests/support/Skips.h"
 
 namespace tessaline {
 namespace {
 
 using test::NtfsVolume;
-using test::RunningUnderWine;
 using test::ScopedHandle;
 
 constexpr DWORD kKept = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
@@ -33,9 +33,11 @@ class Removal : public ::testing::Test {
     ASSERT_TRUE(volume.MakeDir(L"folder"));
     ASSERT_TRUE(volume.WriteStream(L"folder", L"f", "folder stream"));
   }
-  // Wine keeps no NTFS attributes on ntfs-3g, so only a native run can see them come back.
   void ExpectAttributes(const std::wstring& path, DWORD expected) {
-    if (RunningUnderWine()) return;
+    if (test::LeaveOutUnderWine("attributes of " + test::Narrow(path),
+                                "Wine keeps no NTFS attributes on ntfs-3g")) {
+      return;
+    }
     EXPECT_EQ(GetFileAttributesW(path.c_str()) & (kKept | FILE_ATTRIBUTE_DIRECTORY), expected)
         << test::Narrow(path);
   }

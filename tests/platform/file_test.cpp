@@ -133,6 +133,29 @@ TEST(CreateFileW, WritesAndReadsNamedStreamsOfFilesFoldersAndMissingHosts) {
   EXPECT_EQ(volume.ReadStream(L"a.txt", L""), "main");
 }
 
+// A backup program's read handle reads the object it opened, as any handle does: its data
+// after the file was renamed, and its size and identity before any data was read.
+TEST(CreateFileW, BackupReadHandlesReadTheFileTheyOpened) {
+  NtfsVolume volume;
+  ASSERT_TRUE(volume.Ok());
+  ASSERT_TRUE(volume.WriteFile(L"a.txt", "main data"));
+  ASSERT_TRUE(volume.WriteStream(L"a.txt", L"s", "stream"));
+  ScopedHandle file(volume.Path(L"a.txt"), GENERIC_READ, kShareAll, OPEN_EXISTING,
+                    FILE_FLAG_BACKUP_SEMANTICS);
+  ASSERT_TRUE(file.valid()) << file.error();
+  DWORD high = kStale;
+  EXPECT_EQ(GetFileSize(file.get(), &high), 9u);
+  BY_HANDLE_FILE_INFORMATION info{};
+  ASSERT_TRUE(GetFileInformationByHandle(file.get(), &info)) << GetLastError();
+  EXPECT_EQ(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY, 0u);
+
+  std::error_code error;
+  std::filesystem::rename(HostPath(volume, L"a.txt"), HostPath(volume, L"b.txt"), error);
+  ASSERT_FALSE(error) << error.message();
+  EXPECT_EQ(ReadAll(file.get()), "main data");
+  EXPECT_EQ(volume.ReadStream(L"b.txt", L"s"), "stream");
+}
+
 TEST(CreateFileW, DirectoriesOpenOnlyWithBackupSemantics) {
   NtfsVolume volume;
   ASSERT_TRUE(volume.Ok());
