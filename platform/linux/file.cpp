@@ -248,7 +248,8 @@ HANDLE OpenStream(const ResolvedPath& path, const OpenRequest& request) {
 // CreateFileW: opens or creates a file, a named stream ("file:stream[:$DATA]", also on
 // directories) or, with FILE_FLAG_BACKUP_SEMANTICS, a directory.
 // Maps onto: path resolution (path.cpp), then open(2) on the host or on ntfs-3g's
-// "host:stream" path; a directory keeps an O_DIRECTORY descriptor.
+// "host:stream" path; a directory keeps an O_DIRECTORY descriptor. A read-only open of an
+// existing file or directory with backup semantics only holds it (O_PATH; see HoldsOnly).
 // Access: GENERIC_READ, GENERIC_WRITE, GENERIC_EXECUTE (reads), GENERIC_ALL, or 0 for attribute
 // queries. Dispositions: all five. Share modes are enforced among this process's handles on the
 // same stream, only when data access is asked (ERROR_SHARING_VIOLATION). Read-only files refuse
