@@ -9,6 +9,7 @@
 #include "ops/SpecialFolder.h"
 #include "platform/uFuncUtils.h"
 #include "platform/win32.h"
+#include "tests/support/Skips.h"
 #include "tests/ui/MainWindowFixture.h"
 #include "ui/FormCreateAds.h"
 
@@ -18,6 +19,7 @@ namespace {
 constexpr unsigned kConfirm = 0x50034;
 constexpr unsigned kInformation = 0x50040;
 constexpr unsigned kWarning = 0x50030;
+constexpr char kNoAttributes[] = "Wine keeps no NTFS attributes";
 
 struct Expected {
   std::wstring text;
@@ -110,7 +112,7 @@ TEST_F(StreamCommands, DeleteStream) {
   EXPECT_EQ(TakeBoxes(), (Shown{kConfirmStream, {L"Stream deleted successfully.", kInformation}}));
   EXPECT_FALSE(Exists(L"a.txt:s"));
   EXPECT_TRUE(Exists(L"a.txt:t"));
-  if (!RunningUnderWine()) {  // Wine keeps no NTFS attributes
+  if (!LeaveOutUnderWine("the host keeps its attributes", kNoAttributes)) {
     EXPECT_EQ(GetFileAttributesW(volume.Path(L"a.txt").c_str()) &
                   (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN),
               static_cast<DWORD>(FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN));
@@ -161,12 +163,17 @@ TEST_F(StreamCommands, DeleteAllStreamsCountsWhatCouldNotBeDeleted) {
   ASSERT_TRUE(DeleteFileW(volume.Path(L"many.txt:s7").c_str()));
   int pumps = 0;
   form->onWalkerPump = [&] { ++pumps; };
+  std::vector<std::pair<int, DWORD>> sleeps;  // row, milliseconds
+  form->onSleep = [&](DWORD milliseconds) { sleeps.emplace_back(pumps - 1, milliseconds); };
   {
     ScopedHandle held(volume.Path(L"held.txt:h"), GENERIC_READ, FILE_SHARE_READ);
     ASSERT_TRUE(held.valid()) << held.error();
     Choose(form->DeleteAllStreams1);
   }
+  form->onSleep = nullptr;
   EXPECT_EQ(pumps, 101) << "the queue is pumped before every row";
+  EXPECT_EQ(sleeps, (std::vector<std::pair<int, DWORD>>{{0, 1}, {50, 1}, {100, 1}}))
+      << "a breather of 1 ms at every fiftieth row, the first included";
   EXPECT_EQ(TakeBoxes(),
             (Shown{kConfirmAll, {L"1 of 101 streams could not be deleted.", kWarning}}));
   EXPECT_FALSE(Exists(L"many.txt:s0"));
@@ -238,7 +245,7 @@ TEST_F(StreamCommands, DeleteFile) {
                                                              kWarning};
   EXPECT_EQ(TakeBoxes(), (Shown{kConfirmFile, outcome}));
   EXPECT_TRUE(Exists(L"held.txt"));
-  if (!RunningUnderWine()) {
+  if (!LeaveOutUnderWine("the held file keeps its attributes", kNoAttributes)) {
     EXPECT_EQ(GetFileAttributesW(volume.Path(L"held.txt").c_str()) & FILE_ATTRIBUTE_HIDDEN,
               static_cast<DWORD>(FILE_ATTRIBUTE_HIDDEN));
   }
@@ -362,7 +369,7 @@ TEST_F(StreamCommands, ExportWritesTheReportWhereTheSaveDialogSays) {
     form->Button4Click(*form);
     EXPECT_EQ(volume.ReadStream(L"report.log", L""), mark + text);
   }
-  if (!RunningUnderWine()) {  // Wine keeps no NTFS attributes
+  if (!LeaveOutUnderWine("a read-only report file is left as it was", kNoAttributes)) {
     ASSERT_TRUE(volume.SetAttributes(L"report.log", FILE_ATTRIBUTE_READONLY));
     form->StatusBar1.SetPanelText(0, L"Scan Status: Completed");
     form->Button4Click(*form);
