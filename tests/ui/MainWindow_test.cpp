@@ -113,7 +113,7 @@ TEST_F(MainWindowOpens, EnablingPrivileges0To100AndLettingDropsThroughTheMessage
 
   std::vector<PrivilegeCall> expected;
   for (unsigned long n = 0; n <= 100; ++n) expected.push_back({n, true, false});
-  ASSERT_EQ(expected.size(), privileges.size());
+  EXPECT_EQ(expected.size(), privileges.size());
   EXPECT_TRUE(privileges == expected) << "each number from 0 to 100 in order, to be enabled in the "
                                          "process token rather than a thread's";
   EXPECT_EQ((std::vector<std::pair<std::wstring, std::string>>{{L"user32.dll", "ChangeWindowMessageFilter"}}),
