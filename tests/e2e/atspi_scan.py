@@ -26,7 +26,11 @@ from xdisplay import (Failure, Report, Xvfb, discard_earlier_report, find_window
                       require, screenshot, wait_for)
 
 TITLE = "Tessaline v1.1"
-FILES = 5000  # ordinary files on the volume: enough for a scan that lasts several seconds
+# Ordinary files on the volume. The Pause, Resume and Stop check needs at most about 20 s of
+# unpaused scanning (two clock ticks, then three answers within their bound); the sanitizer build
+# walks about a thousand files a second, so the whole volume lasts close to a minute and a walker
+# several times faster still cannot end first.
+FILES = 50000
 EXECUTABLE_ROW = (255, 138, 138)
 
 # Rows as the list shows them: Filename, Stream Name, Stream Type, Content Type, Base Type, Size.
@@ -343,7 +347,8 @@ def check_pause_and_stop(window):
     # Held for three clock ticks. The entry in hand may still finish its streams after Pause; no
     # other row may come, and the clock may not move.
     window.listen(3.5)
-    heard = window.announced[paused:]
+    # From the announcement on: a tick handled before the press reached the program is no fault.
+    heard = window.announced[window.announced.index("Scan Status: Paused", paused):]
     rows = window.rows()
     expect(rows[:len(rows_at_pause)] == rows_at_pause, "rows changed while paused")
     finished = rows[len(rows_at_pause):]
@@ -356,6 +361,7 @@ def check_pause_and_stop(window):
 
     frozen = seconds(window.status(1))
     resumed = timed(window, "Resume", lambda: window.press("Pause"), "Scan Status: Scanning...")
+
     def ticks_since_resume():
         return [text for text in window.announced[resumed:] if text.startswith("Elapsed Time:")]
 
