@@ -353,7 +353,8 @@ def check_pause_and_stop(window):
     expect(rows[:len(rows_at_pause)] == rows_at_pause, "rows changed while paused")
     finished = rows[len(rows_at_pause):]
     expect(len({r[0] for r in finished}) <= 1 and len(finished) <= 2,
-           "more than the entry in hand was listed while paused: %s" % finished)
+           "%d rows, more than the entry in hand, were listed while paused, from %s"
+           % (len(finished), finished[:3]))
     ticks = [text for text in heard if text.startswith("Elapsed Time:")]
     expect(ticks == [], "the clock moved while paused: %s" % ticks)
     log("paused: %d rows held, %d finished by the entry in hand, the clock still"
