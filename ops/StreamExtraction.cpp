@@ -5,6 +5,7 @@
 #include "ops/StreamRemoval.h"
 #include "platform/uFuncUtils.h"
 #include "platform/win32.h"
+#include "streams/ExactPath.h"
 #include "streams/StreamNames.h"
 
 namespace tessaline {
@@ -35,6 +36,11 @@ std::wstring ExtractOutputName(std::wstring_view hostPath, std::wstring_view str
   AppendSafe(name, fileName);
   name += L" - ";
   AppendSafe(name, streamName);
+  // Windows drops a name's trailing dots and blanks: "a." would be saved as, or replace, "a".
+  for (std::size_t i = name.size(); i-- > name.size() - streamName.size();) {
+    if (name[i] != L'.' && name[i] != L' ') break;
+    name[i] = L'_';
+  }
   return name;
 }
 
@@ -75,14 +81,14 @@ std::optional<std::wstring> ExtractStream(std::wstring_view hostPath, std::wstri
                                           const std::wstring& extractsFolder) {
   // Made again at every extraction: the user may have deleted the folder since start-up.
   ForceDirectories(extractsFolder);
-  const std::wstring source = StreamPath(hostPath, streamName);
+  const std::wstring source = ExactStreamPath(TakeTypedPath(hostPath), streamName);
   if (!StreamExists(source)) return std::nullopt;
 
-  std::wstring target = extractsFolder;
-  if (!target.ends_with(L'\\')) target += L'\\';
-  target += ExtractOutputName(hostPath, streamName);
-  if (!CopyStreamToFile(source, target)) return std::nullopt;
-  return target;
+  // The output name is made of names read from the volume: it joins the folder as it is.
+  const std::optional<std::wstring> target =
+      ExactChildPath(TakeTypedPath(extractsFolder), ExtractOutputName(hostPath, streamName));
+  if (!target || !CopyStreamToFile(source, *target)) return std::nullopt;
+  return DisplayPath(*target);
 }
 
 }  // namespace tessaline

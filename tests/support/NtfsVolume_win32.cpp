@@ -167,21 +167,25 @@ bool NtfsVolume::MakeDir(std::wstring_view relative) {
   return true;
 }
 
+// The helpers reach names as the volume holds them ("x.", " "), as the native ones do through
+// POSIX: a "\\?\" path is not trimmed.
+static std::wstring ExactPathOf(const std::wstring& path) { return L"\\\\?\\" + path; }
+
 bool NtfsVolume::WriteFile(std::wstring_view relative, std::string_view bytes) {
-  const bool ok = WriteWhole(Path(relative), bytes);
+  const bool ok = WriteWhole(ExactPathOf(Path(relative)), bytes);
   if (!ok) ADD_FAILURE() << "WriteFile " << Narrow(relative) << ": error " << GetLastError();
   return ok;
 }
 
 bool NtfsVolume::WriteStream(std::wstring_view relative, std::wstring_view stream, std::string_view bytes) {
-  const bool ok = WriteWhole(Path(relative) + L":" + std::wstring(stream), bytes);
+  const bool ok = WriteWhole(ExactPathOf(Path(relative)) + L":" + std::wstring(stream) + L":$DATA", bytes);
   if (!ok) ADD_FAILURE() << "WriteStream " << Narrow(relative) << ":" << Narrow(stream) << ": error " << GetLastError();
   return ok;
 }
 
 std::string NtfsVolume::ReadStream(std::wstring_view relative, std::wstring_view stream) {
-  std::wstring path = Path(relative);
-  if (!stream.empty()) path += L":" + std::wstring(stream);
+  std::wstring path = ExactPathOf(Path(relative));
+  if (!stream.empty()) path += L":" + std::wstring(stream) + L":$DATA";
   std::string bytes;
   const HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                   OPEN_EXISTING, 0, nullptr);

@@ -168,7 +168,8 @@ TEST_F(CreateAdsDialog, CreateChecksInOrderAndReportsEveryOutcome) {
       {host, folder, L"s", joinMissing, kWarning},
       {host, join, L"", badName, kWarning},
       {host, join, L"a\\b", badName, kWarning},
-      {host, join, L"   ", badName, kWarning},
+      // Only blanks: used as typed, reached by its exact path, never the host's own data.
+      {host, join, L"   ", created, kInformation},
       {host, join, L"new", created, kInformation},
       {host, join, L"new", created, kInformation},  // overwritten without a question
       {host, volume.Path(L"empty.bin"), L"empty", created, kInformation},
@@ -178,6 +179,7 @@ TEST_F(CreateAdsDialog, CreateChecksInOrderAndReportsEveryOutcome) {
     EXPECT_EQ(Create(c.host, c.join, c.name), (Box{c.text, L"Tessaline", c.flags})) << "i: " << i;
   }
   EXPECT_EQ(volume.ReadStream(L"host.txt", L"new"), "joined");
+  EXPECT_EQ(volume.ReadStream(L"host.txt", L"   "), "joined");
   EXPECT_EQ(volume.ReadStream(L"host.txt", L"empty"), "");
   EXPECT_EQ(volume.ReadStream(L"host.txt", L""), "host content");
 
