@@ -16,6 +16,18 @@ bool ForbiddenInFileName(wchar_t c) {
   return c < 0x20 || std::wstring_view(L"\\/:*?\"<>|").find(c) != std::wstring_view::npos;
 }
 
+// Windows takes a name for a device when its part before the first "." (trailing blanks
+// dropped) is one of these, whatever follows: "aux.txt - s" is AUX.
+// https://learn.microsoft.com/windows/win32/fileio/naming-a-file#naming-conventions
+bool NamesDevice(std::wstring_view name) {
+  std::wstring base(name.substr(0, name.find(L'.')));
+  while (!base.empty() && base.back() == L' ') base.pop_back();
+  for (wchar_t& c : base) c = c >= L'a' && c <= L'z' ? static_cast<wchar_t>(c - (L'a' - L'A')) : c;
+  if (base == L"CON" || base == L"PRN" || base == L"AUX" || base == L"NUL") return true;
+  return base.size() == 4 && (base.starts_with(L"COM") || base.starts_with(L"LPT")) &&
+         base[3] >= L'1' && base[3] <= L'9';
+}
+
 void AppendSafe(std::wstring& out, std::wstring_view text) {
   for (wchar_t c : text) out.push_back(ForbiddenInFileName(c) ? L'_' : c);
 }
@@ -41,6 +53,7 @@ std::wstring ExtractOutputName(std::wstring_view hostPath, std::wstring_view str
     if (name[i] != L'.' && name[i] != L' ') break;
     name[i] = L'_';
   }
+  if (NamesDevice(name)) name.insert(0, 1, L'_');
   return name;
 }
 

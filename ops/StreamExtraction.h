@@ -13,7 +13,8 @@ namespace tessaline {
 // " - ", the stream name. Characters Windows forbids in file names (\ / : * ? " < > | and
 // control characters) become "_", so the name always stays one file inside the folder, and so do
 // the stream name's trailing dots and blanks, which Windows would drop ("a." gives "h.txt - a_",
-// never the name of stream "a").
+// never the name of stream "a"); a name Windows would take for a device ("aux.txt - s") gets
+// "_" in front.
 std::wstring ExtractOutputName(std::wstring_view hostPath, std::wstring_view streamName);
 
 // Copies every byte of `source` (a file or stream) into `target`, created anew or emptied, in

@@ -117,6 +117,17 @@ bool NtfsVolume::SetStreamSize(std::wstring_view relative, std::wstring_view, st
   return false;
 }
 
+bool NtfsVolume::WritePosix(std::string_view posixRelative, std::string_view) {
+  ADD_FAILURE() << "WritePosix " << posixRelative << ": a Windows process writes no POSIX names; "
+                                                      "leave this out under Wine";
+  return false;
+}
+
+bool NtfsVolume::PosixExists(std::string_view posixRelative) const {
+  ADD_FAILURE() << "PosixExists " << posixRelative << ": natively only";
+  return false;
+}
+
 bool NtfsVolume::SetReadOnly(bool) {
   ADD_FAILURE() << "SetReadOnly: a Windows process cannot mount anything; skip this test under Wine";
   return false;
