@@ -1,5 +1,7 @@
 #include "streams/ExactPath.h"
 
+#include <cstdint>
+
 #include "platform/win32.h"
 
 namespace tessaline {
@@ -81,8 +83,10 @@ std::wstring ShellPath(std::wstring_view exactPath) {
 }
 
 std::size_t Utf16Units(std::wstring_view text) {
+  // A wchar_t of 16 bits is a UTF-16 unit already; one of 32 bits holds a code point, which
+  // takes two units beyond the BMP.
   std::size_t units = 0;
-  for (const wchar_t c : text) units += static_cast<unsigned long>(c) > 0xFFFF ? 2 : 1;
+  for (const wchar_t c : text) units += (static_cast<std::uint32_t>(c) & 0xFFFF0000u) != 0 ? 2 : 1;
   return units;
 }
 

@@ -179,7 +179,8 @@ bool NtfsVolume::MakeDir(std::wstring_view relative) {
 }
 
 // The helpers reach names as the volume holds them ("x.", " "), as the native ones do through
-// POSIX: a "\\?\" path is not trimmed.
+// POSIX: a "\\?\" path is not trimmed. Streams go without their ":$DATA" type, which Wine
+// would hand to ntfs-3g as part of the name.
 static std::wstring ExactPathOf(const std::wstring& path) { return L"\\\\?\\" + path; }
 
 bool NtfsVolume::WriteFile(std::wstring_view relative, std::string_view bytes) {
@@ -189,14 +190,14 @@ bool NtfsVolume::WriteFile(std::wstring_view relative, std::string_view bytes) {
 }
 
 bool NtfsVolume::WriteStream(std::wstring_view relative, std::wstring_view stream, std::string_view bytes) {
-  const bool ok = WriteWhole(ExactPathOf(Path(relative)) + L":" + std::wstring(stream) + L":$DATA", bytes);
+  const bool ok = WriteWhole(ExactPathOf(Path(relative)) + L":" + std::wstring(stream), bytes);
   if (!ok) ADD_FAILURE() << "WriteStream " << Narrow(relative) << ":" << Narrow(stream) << ": error " << GetLastError();
   return ok;
 }
 
 std::string NtfsVolume::ReadStream(std::wstring_view relative, std::wstring_view stream) {
   std::wstring path = ExactPathOf(Path(relative));
-  if (!stream.empty()) path += L":" + std::wstring(stream) + L":$DATA";
+  if (!stream.empty()) path += L":" + std::wstring(stream);
   std::string bytes;
   const HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                   OPEN_EXISTING, 0, nullptr);
