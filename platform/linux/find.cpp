@@ -252,10 +252,13 @@ extern "C" HANDLE FindFirstFileW(LPCWSTR lpFileName, LPWIN32_FIND_DATAW lpFindFi
   if (!ResolvePath(lpFileName, PathUse::Pattern, resolved, error, &pattern)) {
     return FailSearch(error);
   }
-  // Path resolution drops the trailing dots of the last component, as Windows' own path
-  // normalisation does; the search still needs to know that "*." asked for no extension.
+  // Path resolution drops the trailing dots of a plain path's last component, as Windows' own
+  // path normalisation does; the search still needs to know that "*." asked for no extension.
+  // A "\\?\" path keeps them.
   const std::wstring_view typed(lpFileName);
-  if (!typed.empty() && typed.back() == L'.' && !pattern.empty()) pattern += L'.';
+  if (!typed.empty() && typed.back() == L'.' && !pattern.empty() && !pattern.ends_with(L'.')) {
+    pattern += L'.';
+  }
   const SearchMask mask(pattern);
   if (mask.Rewritten().empty()) return FailSearch(ERROR_FILE_NOT_FOUND);
 
