@@ -18,20 +18,6 @@ constexpr DWORD kStale = 0xdeadbeef;
 
 std::wstring Exact(const std::wstring& path) { return L"\\\\?\\" + path; }
 
-// The content at a path, or "error N".
-std::string Read(const std::wstring& path) {
-  SetLastError(kStale);
-  const HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
-                                  OPEN_EXISTING, 0, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return "error " + std::to_string(GetLastError());
-  std::string bytes;
-  char buffer[4096];
-  DWORD got = 0;
-  while (ReadFile(file, buffer, sizeof buffer, &got, nullptr) && got > 0) bytes.append(buffer, got);
-  CloseHandle(file);
-  return bytes;
-}
-
 TEST(FullPathName, NormalisesTypedTextAsWindowsDoesAndLeavesExactPathsAlone) {
   struct Row {
     const wchar_t* typed;
@@ -108,7 +94,7 @@ TEST(ExactPaths, ReachNamesAsTheyAreWherePlainPathsReachWhatWindowsReads) {
     const std::string label = (row.exact ? "\\\\?\\ " : "plain ") + Narrow(row.relative);
     if (LeaveOutUnderWine(label, row.wineDiffers)) continue;
     const std::wstring path = volume.Path(row.relative);
-    EXPECT_EQ(row.expected, Read(row.exact ? Exact(path) : path)) << label;
+    EXPECT_EQ(row.expected, ReadThroughPlatform(row.exact ? Exact(path) : path)) << label;
   }
 }
 
@@ -129,12 +115,12 @@ TEST(ExactPaths, ReachPathsPastMaxPathThatPlainOnesCannot) {
     DWORD written = 0;
     EXPECT_TRUE(WriteFile(created, "far", 3, &written, nullptr));
     CloseHandle(created);
-    EXPECT_EQ("far", Read(Exact(file)));
+    EXPECT_EQ("far", ReadThroughPlatform(Exact(file)));
   } else if (created != INVALID_HANDLE_VALUE) {
     CloseHandle(created);
   }
   if (!LeaveOutUnderWine("a plain path past MAX_PATH", "Wine has no MAX_PATH limit")) {
-    EXPECT_EQ("error 206", Read(file));
+    EXPECT_EQ("error 206", ReadThroughPlatform(file));
   }
 }
 
@@ -180,8 +166,8 @@ TEST(ExactPaths, NamesWithUnpairedSurrogatesRoundTripAndStayApart) {
   EXPECT_EQ(rows.size(), listed.size());
   for (const Row& row : rows) {
     EXPECT_NE(std::find(listed.begin(), listed.end(), row.name), listed.end()) << row.onDisk;
-    EXPECT_EQ(row.onDisk, Read(volume.Path(L"u\\" + row.name))) << row.onDisk;
-    EXPECT_EQ(row.onDisk, Read(Exact(volume.Path(L"u\\" + row.name)))) << row.onDisk;
+    EXPECT_EQ(row.onDisk, ReadThroughPlatform(volume.Path(L"u\\" + row.name))) << row.onDisk;
+    EXPECT_EQ(row.onDisk, ReadThroughPlatform(Exact(volume.Path(L"u\\" + row.name)))) << row.onDisk;
   }
 }
 

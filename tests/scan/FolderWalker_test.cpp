@@ -376,18 +376,6 @@ class AccountingHost : public RecordingHost {
   }
 };
 
-std::string ReadWhole(const std::wstring& path) {
-  const HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
-                                  OPEN_EXISTING, 0, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return "error " + std::to_string(GetLastError());
-  std::string bytes;
-  char buffer[4096];
-  DWORD got = 0;
-  while (ReadFile(file, buffer, sizeof buffer, &got, nullptr) && got > 0) bytes.append(buffer, got);
-  CloseHandle(file);
-  return bytes;
-}
-
 // Names a plain path would trim, split, collapse or take for a device: each is listed, and its
 // row's exact path reaches that very stream. The window's walk keeps MAX_PATH's limit; without
 // it, paths past 260 and 1,000 units are listed too.
@@ -416,7 +404,8 @@ TEST(FolderWalkerExactNames, EveryListedNameLeadsToItsOwnStream) {
       for (const StreamRow& row : host.rows) {
         if (row.HostPath != hostPath || row.SubItems[StreamRow::kStreamName] != stream.stream) continue;
         ++found;
-        EXPECT_EQ(stream.content, ReadWhole(row.HostPath + L":" + stream.stream + L":$DATA"));
+        EXPECT_EQ(stream.content,
+                  test::ReadThroughPlatform(row.HostPath + L":" + stream.stream + L":$DATA"));
       }
       EXPECT_EQ(listable ? 1 : 0, found);
       expectedRows += listable ? 1 : 0;

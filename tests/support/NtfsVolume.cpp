@@ -97,4 +97,17 @@ std::wstring Widen(std::string_view text) {
   return out;
 }
 
+std::string ReadThroughPlatform(const std::wstring& path) {
+  SetLastError(0xdeadbeef);
+  const HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                  OPEN_EXISTING, 0, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return "error " + std::to_string(GetLastError());
+  std::string bytes;
+  char buffer[4096];
+  DWORD got = 0;
+  while (ReadFile(file, buffer, sizeof buffer, &got, nullptr) && got > 0) bytes.append(buffer, got);
+  CloseHandle(file);
+  return bytes;
+}
+
 }  // namespace tessaline::test

@@ -112,6 +112,10 @@ class ScopedHandle {
   DWORD error_ = 0;
 };
 
+// Everything a path holds, read through the platform's CreateFileW and ReadFile (the code under
+// test's own way in), or "error N" with the open's last error.
+std::string ReadThroughPlatform(const std::wstring& path);
+
 // Natively: how many handles (files, streams, searches) the layer holds open, so a test can see
 // that a walk released everything it opened. Under Wine, which keeps its own table: -1.
 int OpenHandleCount();
