@@ -66,7 +66,6 @@ std::wstring ExactStreamPath(std::wstring_view exactHost, std::wstring_view stre
   std::wstring path(exactHost);
   path += L':';
   path += streamName;
-  if (streamName.find(L':') == std::wstring_view::npos) path += L":$DATA";
   return path;
 }
 

@@ -4,8 +4,7 @@
 // path it would be parsed again: trailing dots and blanks dropped ("payload." opens "payload"),
 // ".." collapsed, "\" taken for a separator, "CON" or "aux.txt" taken for a device. The "\\?\"
 // form is handed to the file system untouched, so an exact path names the one object whose name
-// it carries, and a stream is named with its type ("host:name:$DATA") so that nothing in its name
-// is read as a type either.
+// it carries.
 //
 // Only text a person typed (the folder box, the creation dialog, a command-line argument) is
 // parsed, once, the way Windows parses it, at the moment it is taken; from then on the exact
@@ -41,8 +40,10 @@ std::wstring TakeTypedPath(std::wstring_view typed);
 // joining it would name another object.
 std::optional<std::wstring> ExactChildPath(std::wstring_view exactFolder, std::wstring_view name);
 
-// A named stream of an exact host: host + ":" + name + ":$DATA". A name that already carries a
-// type after a colon (typed as "name:$DATA") is joined as it is.
+// A named stream of an exact host: host + ":" + name. In the exact form nothing of the name is
+// trimmed, so "x." and " " are reached as they are. The ":$DATA" type is left off: Windows reads
+// the name the same without it, and Wine, on which the Windows build is tested, would take it
+// for part of the name. A name typed with its type ("name:$DATA") is joined as it is.
 std::wstring ExactStreamPath(std::wstring_view exactHost, std::wstring_view streamName);
 
 // The path as the list shows it and messages print it: the exact form without its prefix

@@ -578,8 +578,8 @@ wchar_t FirstNtfsDrive() {
 }  // namespace tessaline::platform
 
 // GetFullPathNameW: the path made absolute and normalised by the rules above, with no lookup
-// (the result need not exist). A "\\?\" path comes back as it is; a plain path whose last
-// component is a device name becomes "\\.\NAME". No MAX_PATH limit; 32,767 units at most
+// (the result need not exist). A "\\?\X:" path keeps its prefix and is normalised after it; a
+// plain path whose last component is a device name becomes "\\.\NAME". No MAX_PATH limit; 32,767 units at most
 // (ERROR_FILENAME_EXCED_RANGE). A buffer that is too small gets nothing and the answer is the
 // size needed, terminator included; otherwise the length written without it. UNC paths, which
 // the layer cannot reach, come back unchanged.
@@ -591,12 +591,14 @@ extern "C" DWORD GetFullPathNameW(LPCWSTR lpFileName, DWORD nBufferLength, LPWST
     SetLastError(ERROR_INVALID_NAME);
     return 0;
   }
-  const std::wstring_view path(lpFileName);
+  std::wstring_view path(lpFileName);
   std::wstring full;
   std::size_t filePart = std::wstring::npos;
-  if (IsExactForm(path) ||
-      (path.size() >= 2 && IsSeparator(path[0]) && IsSeparator(path[1]) && path.size() > 2 &&
-       path[2] != L'?' && path[2] != L'.')) {
+  // Unlike every other call, GetFullPathNameW normalises a "\\?\" path too (what follows the
+  // prefix, as a plain path), which is why typed exact paths are never handed to it.
+  const bool exact = IsExactForm(path) && path.size() > 4 && path[4] != L'U';
+  if (exact) path.remove_prefix(4);
+  if (!exact && path.size() > 2 && IsSeparator(path[0]) && IsSeparator(path[1])) {
     full = path;
   } else {
     SplitPath split;
@@ -605,13 +607,17 @@ extern "C" DWORD GetFullPathNameW(LPCWSTR lpFileName, DWORD nBufferLength, LPWST
       SetLastError(error);
       return 0;
     }
+    if (exact) {
+      split.device = false;
+      full = L"\\\\?\\";
+    }
     if (split.device) {
       std::wstring name = split.components.back();
       name = name.substr(0, name.find(L'.'));
       while (!name.empty() && name.back() == L' ') name.pop_back();
       full = L"\\\\.\\" + name;
     } else {
-      full = std::wstring(1, split.letter) + L":\\";
+      full += std::wstring(1, split.letter) + L":\\";
       for (std::size_t i = 0; i < split.components.size(); ++i) {
         if (i > 0) full += L'\\';
         filePart = full.size();

@@ -1,6 +1,6 @@
 // Exact ("\\?\") and plain paths over the volume: the exact form reaches a name as it is, a plain
 // one as Windows reads it (trimmed, collapsed, split at "/", taken for a device); GetFullPathNameW
-// normalises typed text that way; names convert losslessly, unpaired surrogates included.
+// normalises typed text that way (and, alone among the calls, what follows "\\?\" too); names convert losslessly, unpaired surrogates included.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -36,7 +36,8 @@ TEST(FullPathName, NormalisesTypedTextAsWindowsDoesAndLeavesExactPathsAlone) {
       {L"N:\\d\\COM9.log", L"\\\\.\\COM9"},
       {L"N:\\d\\CONSOLE", L"N:\\d\\CONSOLE"},
       {L"N:\\d\\LPT0", L"N:\\d\\LPT0"},
-      {L"\\\\?\\N:\\a\\..\\x. ", L"\\\\?\\N:\\a\\..\\x. "},
+      // The one call that normalises what follows "\\?\": typed exact paths never reach it.
+      {L"\\\\?\\N:\\a\\..\\x. ", L"\\\\?\\N:\\x"},
       {L"\\\\?\\N:\\d\\CON", L"\\\\?\\N:\\d\\CON"},
   });
   for (const Row& row : rows) {
