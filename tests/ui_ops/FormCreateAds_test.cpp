@@ -173,6 +173,9 @@ TEST_F(CreateAdsDialog, CreateChecksInOrderAndReportsEveryOutcome) {
       {host, join, L"new", created, kInformation},
       {host, join, L"new", created, kInformation},  // overwritten without a question
       {host, volume.Path(L"empty.bin"), L"empty", created, kInformation},
+      // Typed with a trailing blank and dot: taken once, as Windows reads it, so the check and
+      // the stream name the same file.
+      {host + L" .", join, L"typed", created, kInformation},
   };
   for (std::size_t i = 0; i < cases.size(); ++i) {
     const Case& c = cases[i];
@@ -181,6 +184,10 @@ TEST_F(CreateAdsDialog, CreateChecksInOrderAndReportsEveryOutcome) {
   EXPECT_EQ(volume.ReadStream(L"host.txt", L"new"), "joined");
   EXPECT_EQ(volume.ReadStream(L"host.txt", L"   "), "joined");
   EXPECT_EQ(volume.ReadStream(L"host.txt", L"empty"), "");
+  EXPECT_EQ(volume.ReadStream(L"host.txt", L"typed"), "joined");
+  for (const std::string& name : volume.FolderNames(L"")) {
+    EXPECT_FALSE(name.starts_with("host.txt") && name != "host.txt") << "a new file: " << name;
+  }
   EXPECT_EQ(volume.ReadStream(L"host.txt", L""), "host content");
 
   {
