@@ -9,6 +9,7 @@
 #include "cli/Commands.h"
 #include "cli/Console.h"
 #include "cli/Text.h"
+#include "generated/Version.h"
 #include "platform/Console.h"
 #include "platform/uFuncUtils.h"
 
@@ -40,7 +41,7 @@ int main(int argc, char** argv) {
 
   CLI::App app{"Finds, lists, extracts, adds and removes NTFS alternate data streams.",
                "tessaline-cli"};
-  app.set_version_flag("--version", "1.1.0.0");
+  app.set_version_flag("--version", TESSALINE_VERSION_TEXT);
   app.require_subcommand(1);
   app.footer(
       "Results go to standard output, problems to standard error. Exit status: 0 all done, "

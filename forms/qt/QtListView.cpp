@@ -2,6 +2,7 @@
 // first asks the model's paint hook for the row's background.
 #include <QHeaderView>
 #include <QPainter>
+#include <QStyledItemDelegate>
 #include <QTreeWidget>
 
 #include "forms/ListView.h"
@@ -13,9 +14,23 @@
 namespace tessaline::forms {
 namespace {
 
+// Rows as tall as the font makes them, as the list view of Windows sizes its rows: the font's
+// height, a pixel of space above and below the text, and the pixel row of the grid line, so no
+// glyph ever touches a line. The style's own item margins would make them differ by style.
+class QtRowDelegate : public QStyledItemDelegate {
+ public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+  QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    QSize size = QStyledItemDelegate::sizeHint(option, index);
+    size.setHeight(QtListRowHeight(option.fontMetrics));
+    return size;
+  }
+};
+
 class QtListWidget : public QTreeWidget {
  public:
   QtListWidget(ListView& list, QWidget* parent) : QTreeWidget(parent), list_(list) {
+    setItemDelegate(new QtRowDelegate(this));
     setRootIsDecorated(false);
     setItemsExpandable(false);
     setUniformRowHeights(true);
@@ -150,6 +165,8 @@ class QtListViewPeer : public QtControlPeer, public ListViewPeer {
 std::unique_ptr<ControlPeer> MakeQtListViewPeer(ListView& list) {
   return std::make_unique<QtListViewPeer>(list);
 }
+
+int QtListRowHeight(const QFontMetrics& metrics) { return metrics.height() + 3; }
 
 QTreeWidget* QtTreeOf(const ListView& list) {
   return qobject_cast<QTreeWidget*>(QtWidgetOf(list));

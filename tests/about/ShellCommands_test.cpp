@@ -109,7 +109,14 @@ TEST_F(ShellCommands, TextFilesOpenFromTheProgramFolderWhenPresent) {
   ASSERT_TRUE(volume.WriteFile(L"program\\Changelog.txt", "changes\n"));
   ASSERT_TRUE(volume.WriteFile(L"program\\EULA.txt", "licence\n"));
   ASSERT_TRUE(volume.MakeDir(L"bare"));
+  // An installed package: the programs in bin, the files with the other documents.
+  for (const wchar_t* folder : {L"usr", L"usr\\bin", L"usr\\share", L"usr\\share\\doc",
+                                L"usr\\share\\doc\\tessaline"})
+    ASSERT_TRUE(volume.MakeDir(folder));
+  ASSERT_TRUE(volume.WriteFile(L"usr\\share\\doc\\tessaline\\Changelog.txt", "changes\n"));
+  ASSERT_TRUE(volume.WriteFile(L"usr\\share\\doc\\tessaline\\EULA.txt", "licence\n"));
   const std::wstring program = volume.Path(L"program\\");
+  const std::wstring documents = volume.Path(L"usr\\share\\doc\\tessaline\\");
   TFrmAbout& about = app->CreateForm<TFrmAbout>();
 
   struct Case {
@@ -119,6 +126,9 @@ TEST_F(ShellCommands, TextFilesOpenFromTheProgramFolderWhenPresent) {
   const Case cases[] = {
       {program, {program + L"Changelog.txt", program + L"EULA.txt", program + L"Eula.txt"}},
       {volume.Path(L"bare\\"), {}},
+      // The licence link's "Eula.txt" opens the file under the name the folder lists.
+      {volume.Path(L"usr\\bin\\"),
+       {documents + L"Changelog.txt", documents + L"EULA.txt", documents + L"EULA.txt"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(Narrow(c.folder));

@@ -4,8 +4,13 @@
 #include <filesystem>
 #include <fstream>
 
+#include <QFontMetrics>
+#include <QImage>
+#include <QTreeWidget>
+
 #include "forms/qt/QtBackend.h"
 #include "forms/qt/QtDriver.h"
+#include "forms/qt/QtListView.h"
 #include "platform/linux/path.h"
 #include "tests/forms/Conformance.h"
 #include "tests/forms/Screenshot.h"
@@ -46,6 +51,36 @@ TEST(QtBackend, WindowIconOffersEverySizeOfTheIco) {
   Session session = OpenQt();
   SampleForm& f = session.app->CreateForm<SampleForm>();
   EXPECT_EQ(session.driver->IconSizes(f), (std::vector<int>{16, 32, 48, 64, 128, 256}));
+}
+
+// Rows are as tall as the list's font makes them, at every font size, and no glyph touches a
+// grid line: the pixel rows next to each row's line hold no text, descenders included.
+TEST(QtBackend, ListRowsTakeTheirHeightFromTheFont) {
+  for (int pixels : {11, 13, 16, 20}) {
+    SCOPED_TRACE(pixels);
+    Session session = OpenQt();
+    SampleForm& f = session.app->CreateForm<SampleForm>();
+    Font font = f.Lv.EffectiveFont();
+    font.height = pixels;
+    f.Lv.SetFont(font);
+    for (int row = 0; row < 3; ++row) f.Lv.AddRow(L"Typography gjpqy \u00c9", {L"g\u00e7jp|"});
+    f.Show();
+    session.app->ProcessMessages();
+
+    QTreeWidget* tree = QtTreeOf(f.Lv);
+    ASSERT_NE(tree, nullptr);
+    const QFontMetrics metrics(tree->font());
+    const QImage image = tree->viewport()->grab().toImage();
+    for (int row = 0; row < 3; ++row) {
+      const QRect rect = tree->visualItemRect(tree->topLevelItem(row));
+      EXPECT_EQ(rect.height(), metrics.height() + 3) << "row " << row;
+      // The line is the row's last pixel row; the one above it and the row's first stay clear.
+      for (const int y : {rect.top(), rect.bottom() - 1}) {
+        for (int x = 0; x < tree->columnWidth(0) - 2; ++x)
+          ASSERT_GT(qGray(image.pixel(x, y)), 160) << "text at (" << x << ", " << y << ") in row " << row;
+      }
+    }
+  }
 }
 
 }  // namespace
