@@ -1,6 +1,6 @@
 #pragma once
 
-class QFontMetrics;
+class QFont;
 class QTreeWidget;
 
 namespace tessaline::forms {
@@ -9,8 +9,8 @@ class ListView;
 
 // The tree widget that stands for a list, or null before its form is realised.
 QTreeWidget* QtTreeOf(const ListView& list);
-// The height of a list row in a font: the font's height, a pixel above and below the text, and
-// the grid line.
-int QtListRowHeight(const QFontMetrics& metrics);
+// The height of a list row in a font: the reach of its glyphs above and below the baseline (as
+// Windows measures the font), a clear pixel above and below them, and the grid line.
+int QtListRowHeight(const QFont& font);
 
 }  // namespace tessaline::forms

@@ -4,7 +4,6 @@
 #include <filesystem>
 #include <fstream>
 
-#include <QFontMetrics>
 #include <QImage>
 #include <QTreeWidget>
 
@@ -69,16 +68,25 @@ TEST(QtBackend, ListRowsTakeTheirHeightFromTheFont) {
 
     QTreeWidget* tree = QtTreeOf(f.Lv);
     ASSERT_NE(tree, nullptr);
-    const QFontMetrics metrics(tree->font());
     const QImage image = tree->viewport()->grab().toImage();
+
     for (int row = 0; row < 3; ++row) {
       const QRect rect = tree->visualItemRect(tree->topLevelItem(row));
-      EXPECT_EQ(rect.height(), metrics.height() + 3) << "row " << row;
-      // The line is the row's last pixel row; the one above it and the row's first stay clear.
-      for (const int y : {rect.top(), rect.bottom() - 1}) {
-        for (int x = 0; x < tree->columnWidth(0) - 2; ++x)
-          ASSERT_GT(qGray(image.pixel(x, y)), 160) << "text at (" << x << ", " << y << ") in row " << row;
+      EXPECT_EQ(rect.height(), QtListRowHeight(tree->font())) << "row " << row;
+      EXPECT_GE(rect.height(), pixels + 3) << "row " << row;
+      // The line is the row's last pixel row; the one above it and the row's first stay clear,
+      // while the rows between show the text.
+      int inked = 0;
+      for (int y = rect.top(); y < rect.bottom(); ++y) {
+        for (int x = 0; x < tree->columnWidth(0) - 2; ++x) {
+          const bool ink = qGray(image.pixel(x, y)) <= 160;
+          if (y == rect.top() || y == rect.bottom() - 1) {
+            ASSERT_FALSE(ink) << "text at (" << x << ", " << y << ") in row " << row;
+          }
+          inked += ink ? 1 : 0;
+        }
       }
+      EXPECT_GT(inked, 20) << "row " << row << " shows no text";
     }
   }
 }
