@@ -10,6 +10,7 @@
 #include "cli/Console.h"
 #include "cli/Text.h"
 #include "cli/TypedPaths.h"
+#include "generated/Version.h"
 #include "platform/Console.h"
 #include "platform/uFuncUtils.h"
 
@@ -47,7 +48,7 @@ int main(int argc, char** argv) {
 
   CLI::App app{"Finds, lists, extracts, adds and removes NTFS alternate data streams.",
                "tessaline-cli"};
-  app.set_version_flag("--version", "1.1.0.0");
+  app.set_version_flag("--version", TESSALINE_VERSION_TEXT);
   app.require_subcommand(1);
   app.footer(
       "Results go to standard output, problems to standard error. Exit status: 0 all done, "
