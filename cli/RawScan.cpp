@@ -212,8 +212,10 @@ std::optional<std::uint32_t> FindFolder(const ntfs::Volume& volume, std::wstring
       }
       if (!found && name.size() == part.size() &&
           std::equal(name.begin(), name.end(), part.begin(), [&volume](wchar_t a, wchar_t b) {
-            return a <= 0xFFFF && b <= 0xFFFF &&
-                   volume.UpCase(static_cast<char16_t>(a)) == volume.UpCase(static_cast<char16_t>(b));
+            const auto x = static_cast<std::uint32_t>(a);
+            const auto y = static_cast<std::uint32_t>(b);
+            return x <= 0xFFFF && y <= 0xFFFF &&
+                   volume.UpCase(static_cast<char16_t>(x)) == volume.UpCase(static_cast<char16_t>(y));
           })) {
         found = link.record;
       }

@@ -97,7 +97,7 @@ std::string Wtf8(std::u16string_view units) {
   return out;
 }
 
-bool BuildFixture(NtfsVolume& volume, Fixture& fixture) {
+bool BuildFixture(NtfsVolume& volume, Fixture& fixture, bool surrogates) {
   Builder b(volume, fixture);
   // The walker fixture's kinds of entries.
   b.Dir("docs");
@@ -130,10 +130,12 @@ bool BuildFixture(NtfsVolume& volume, Fixture& fixture) {
   b.Stream("hostile/payload.", "p", "p");
   b.File("hostile/blank ", "x");
   b.Stream("hostile/blank ", "b", "bb");
-  b.File("hostile/" + kHighSurrogate, "x");
-  b.Stream("hostile/" + kHighSurrogate, "s1", "1");
-  b.File("hostile/" + kLowSurrogate, "x");
-  b.Stream("hostile/" + kLowSurrogate, "s2", "22");
+  if (surrogates) {
+    b.File("hostile/" + kHighSurrogate, "x");
+    b.Stream("hostile/" + kHighSurrogate, "s1", "1");
+    b.File("hostile/" + kLowSurrogate, "x");
+    b.Stream("hostile/" + kLowSurrogate, "s2", "22");
+  }
   b.File("hostile/..\\victim", "x");
   b.Stream("hostile/..\\victim", "v", "vvv");
   b.File("hostile/h", "x");

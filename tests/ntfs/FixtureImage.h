@@ -30,8 +30,9 @@ struct Fixture {
   std::string compressedText;  // \comp\c.txt:packed
   std::string image;           // \docs\sub\inner.txt:exe
 };
-// False (after ADD_FAILURE) when something could not be made.
-bool BuildFixture(NtfsVolume& volume, Fixture& fixture);
+// False (after ADD_FAILURE) when something could not be made. Two of the hostile hosts hold
+// unpaired surrogates, which some readers cannot print at all; `surrogates` leaves them out.
+bool BuildFixture(NtfsVolume& volume, Fixture& fixture, bool surrogates = true);
 
 // The image's bytes, read whole (the volume is remounted read-only first, so everything written
 // has reached the image).
