@@ -84,10 +84,13 @@ class RawWalk {
         continue;
       }
       const ntfs::Link& link = level.entries[level.next++];
+      const bool directory = volume_.IsDirectory(link.record);
+      // Most files carry no stream: their names are not even converted.
+      if (!directory && volume_.Streams(link.record).empty()) continue;
       const std::wstring name = Wide(volume_.Name(link));
       if (!mask_.Matches(name)) continue;
       const std::wstring path = JoinPath(level.path, name);
-      if (!volume_.IsDirectory(link.record)) {
+      if (!directory) {
         ListStreams(link.record, path, L"File");
         continue;
       }
@@ -169,8 +172,8 @@ class RawWalk {
 
   // The loader's checks over the stream's bytes, read from the disk; nothing is mapped.
   bool IsImage(const ntfs::StreamInfo& stream) {
-    // Below a DOS header no image can be valid; spare the read.
-    if (stream.size < 64) return false;
+    // Below a DOS header, or without its "MZ", no image can be valid; spare the read.
+    if (stream.size < 64 || (stream.resident && stream.head != 0x5A4D)) return false;
     ntfs::Content content;
     if (!Open(stream, content)) return false;
     std::string error;

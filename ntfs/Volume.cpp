@@ -471,6 +471,8 @@ void Volume::Load(const ProblemSink& problem) {
           stream.instance = a.instance;
           stream.flags = a.flags;
           stream.ownerSequence = ownerSequence;
+          stream.resident = a.resident;
+          if (a.resident && a.value.size() >= 2) stream.head = Le16(a.value, 0);
           streams_.push_back(stream);
         } else if (a.type == kReparsePoint && a.resident && a.value.size() >= 4 &&
                    Le32(a.value, 0) == kMountPointTag) {

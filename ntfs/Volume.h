@@ -60,6 +60,10 @@ struct StreamInfo {
   std::uint16_t instance = 0;  // the attribute's instance number inside `holder`
   std::uint16_t flags = 0;     // kCompressedAttribute, kSparseAttribute, kEncryptedAttribute
   std::uint16_t ownerSequence = 0;
+  // A resident stream's first two bytes (little-endian; 0 when shorter), so a probe that only
+  // needs them is spared a second read of the record.
+  bool resident = false;
+  std::uint16_t head = 0;
 };
 
 class Volume;

@@ -47,6 +47,8 @@ SearchMask::SearchMask(std::wstring_view mask, UpCase upcase) : upcase_(std::mov
 bool SearchMask::Matches(std::wstring_view name) const {
   // An empty mask (nothing left after the trailing dots and blanks) matches nothing.
   if (rewritten_.empty()) return false;
+  // "*" and "*.*" match every name: spare the table.
+  if (rewritten_ == u"*" || rewritten_ == u"*\"*") return true;
   const std::u16string text = Folded(name);
   const std::size_t m = rewritten_.size();
   const std::size_t n = text.size();
