@@ -66,7 +66,7 @@ std::vector<std::byte> MakeImage(const std::uint8_t* bytes, std::size_t size) {
   Put(mft, 0x1C, kRecord, 4);
   const std::size_t a = 0x38;
   const std::size_t clusters = records * kRecord / kSector;
-  Put(mft, a + 0x00, kData, 4);
+  Put(mft, a + 0x00, tessaline::ntfs::kData, 4);
   Put(mft, a + 0x04, 0x48, 4);
   Put(mft, a + 0x08, 1, 1);
   Put(mft, a + 0x18, clusters - 1, 8);
