@@ -4,9 +4,11 @@
 // before its contents, the chosen folder's own streams never listed); the probes read the
 // stream's bytes through the same reader, so nothing is opened through the file system at all.
 //
-// Differences from the walker, by nature: a directory link is not followed (its own streams are
-// listed and its own entries, none, entered); names are read as stored, so an entry that Win32
-// cannot open is still listed; and a file's hard links are each listed, as the walker lists them.
+// A file with several hard links is listed under each of its names, as the walker finds each in
+// its folder; its DOS 8.3 alias is no name of its own. Differences from the walker, by nature: a
+// directory symbolic link is not followed (its own streams are listed, and it holds no entries of
+// its own); a name is read as stored, so an entry whose name Win32 cannot open (a backslash in it)
+// is still listed, with its streams.
 #include <chrono>
 #include <memory>
 #include <optional>

@@ -513,13 +513,28 @@ void Volume::Index(const ProblemSink& problem) {
     }
     return false;
   });
-  std::sort(links_.begin(), links_.end(), [this](const Link& a, const Link& b) {
-    if (a.parent != b.parent) return a.parent < b.parent;
-    const std::u16string_view x = Name(a);
-    const std::u16string_view y = Name(b);
-    if (x != y) return NameLess(x, y);
-    return a.record < b.record;
-  });
+  // By folder first, in one counting pass (folders hold a few dozen names, the volume many
+  // thousands), then each folder's names in its index order.
+  {
+    std::vector<std::uint32_t> starts(slots_.size() + 1, 0);
+    for (const Link& link : links_) ++starts[link.parent + 1];
+    for (std::size_t i = 1; i < starts.size(); ++i) starts[i] += starts[i - 1];
+    std::vector<Link> sorted(links_.size());
+    std::vector<std::uint32_t> next(starts.begin(), starts.end() - 1);
+    for (const Link& link : links_) sorted[next[link.parent]++] = link;
+    links_ = std::move(sorted);
+    const auto byName = [this](const Link& a, const Link& b) {
+      const std::u16string_view x = Name(a);
+      const std::u16string_view y = Name(b);
+      if (x != y) return NameLess(x, y);
+      return a.record < b.record;
+    };
+    for (std::size_t folder = 0; folder + 1 < starts.size(); ++folder) {
+      if (starts[folder + 1] - starts[folder] > 1) {
+        std::sort(links_.begin() + starts[folder], links_.begin() + starts[folder + 1], byName);
+      }
+    }
+  }
   // The same name twice in a folder for the same record (a Win32 and a POSIX copy, say) is one.
   links_.erase(std::unique(links_.begin(), links_.end(),
                            [this](const Link& a, const Link& b) {
