@@ -6,11 +6,10 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 
 #include "platform/RawVolume.h"
 #include "platform/linux/errors.h"
+#include "platform/linux/mounts.h"
 #include "platform/linux/path.h"
 #include "platform/linux/unicode.h"
 
@@ -42,20 +41,6 @@ class PosixDevice : public RawDevice {
   int fd_;
 };
 
-// mountinfo writes blanks, tabs, newlines and backslashes in a field as \ and three octal digits.
-std::string Unescape(const std::string& field) {
-  std::string out;
-  for (std::size_t i = 0; i < field.size(); ++i) {
-    if (field[i] == '\\' && i + 3 < field.size() + 1 && field[i + 1] >= '0' && field[i + 1] <= '7') {
-      out += static_cast<char>((field[i + 1] - '0') * 64 + (field[i + 2] - '0') * 8 + (field[i + 3] - '0'));
-      i += 3;
-    } else {
-      out += field[i];
-    }
-  }
-  return out;
-}
-
 // Whether `path` is `prefix` or lies below it.
 bool Within(const std::string& path, const std::string& prefix) {
   if (prefix == "/") return true;
@@ -82,7 +67,6 @@ std::unique_ptr<RawDevice> OpenRawDevice(const std::wstring& path, DWORD& error)
   return std::make_unique<PosixDevice>(fd);
 }
 
-// /proc/self/mountinfo: "id parent major:minor root point options [tags] - type source super".
 // The mount that holds the folder is the last one (the visible one) whose point is the longest
 // prefix of the folder's real path; the folder's path in the volume is that mount's root
 // followed by the rest.
@@ -101,27 +85,16 @@ bool FindVolumeBeneath(const std::wstring& folder, VolumeBeneath& out, DWORD& er
   const std::string path = real;
   std::free(real);
 
-  std::ifstream table("/proc/self/mountinfo");
-  std::string line;
   std::string bestPoint;
   std::string bestRoot;
   std::string bestSource;
   bool found = false;
-  while (std::getline(table, line)) {
-    std::istringstream fields(line);
-    std::string id, parent, numbers, root, point, field;
-    if (!(fields >> id >> parent >> numbers >> root >> point)) continue;
-    while (fields >> field && field != "-") {
-    }
-    std::string type, source;
-    if (!(fields >> type >> source)) continue;
-    root = Unescape(root);
-    point = Unescape(point);
-    if (Within(path, point) && (!found || point.size() >= bestPoint.size())) {
+  for (const MountEntry& mount : ReadMountInfo()) {
+    if (Within(path, mount.point) && (!found || mount.point.size() >= bestPoint.size())) {
       found = true;
-      bestPoint = point;
-      bestRoot = root;
-      bestSource = Unescape(source);
+      bestPoint = mount.point;
+      bestRoot = mount.root;
+      bestSource = mount.source;
     }
   }
   if (!found || bestSource.empty() || bestSource[0] != '/') {
