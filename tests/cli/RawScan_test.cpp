@@ -3,6 +3,7 @@
 // name their hosts from the volume's root; partitioned disks, damage and usage errors.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -108,6 +109,27 @@ TEST_F(CliRawScan, ImageRowsNameTheirHostsFromTheVolumeRoot) {
   EXPECT_NE(std::string::npos, all.out.find("\r\n\\docs\\sub\\inner.txt,exe,$DATA,Executable,File,"))
       << all.out;
   EXPECT_EQ(std::string::npos, all.out.find("root-stream")) << all.out;
+}
+
+// However the volume is mounted: here a bind mount that shows only \docs, found through the
+// mount table's root for that mount.
+TEST_F(CliRawScan, FindsTheVolumeBeneathABindMount) {
+  const std::filesystem::path bind = std::filesystem::path(volume.ImagePath()).parent_path() / "bind";
+  std::filesystem::create_directories(bind);
+  const std::string docs = volume.PosixPath(L"docs");
+  ASSERT_EQ(0, std::system(("mount --bind '" + docs + "' '" + bind.string() + "'").c_str()));
+  const CliRun run = RunCli({"scan", bind.string(), "--recurse", "--format", "csv", "--raw"});
+  std::system(("umount '" + bind.string() + "'").c_str());
+  const CliRun expected = RunCli({"scan", Docs(), "--recurse", "--format", "csv", "--raw"});
+  EXPECT_EQ(0, run.status) << run.err;
+  // The rows name the folder as it was given: the bind mount's path in its drive form.
+  std::string caption = "C:" + bind.string();
+  for (char& c : caption) if (c == '/') c = '\\';
+  std::string out = expected.out;
+  for (std::size_t at = 0; (at = out.find(Docs(), at)) != std::string::npos; at += caption.size()) {
+    out.replace(at, Docs().size(), caption);
+  }
+  EXPECT_EQ(out, run.out);
 }
 
 TEST_F(CliRawScan, FindsTheVolumeOnPartitionedDisks) {
