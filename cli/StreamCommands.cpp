@@ -3,6 +3,7 @@
 
 #include "cli/Commands.h"
 #include "cli/Console.h"
+#include "cli/TypedPaths.h"
 #include "ops/FileHandle.h"
 #include "ops/StreamCreation.h"
 #include "ops/StreamExtraction.h"
@@ -10,24 +11,23 @@
 #include "platform/Console.h"
 #include "platform/uFuncUtils.h"
 #include "platform/win32.h"
-#include "streams/StreamNames.h"
+#include "streams/ExactPath.h"
 
 namespace tessaline::cli {
 namespace {
 
-struct StreamArgument {
-  std::wstring host;
-  std::wstring name;
-};
+// Why a stream that StreamExists calls missing cannot be reached: not there, or a name that no
+// path can carry.
+DWORD MissingReason(const std::wstring& path) {
+  if (GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES) return ERROR_FILE_NOT_FOUND;
+  const DWORD error = GetLastError();
+  return error == ERROR_PATH_NOT_FOUND ? ERROR_FILE_NOT_FOUND : error;
+}
 
-// host:name with a usable name, or nothing: a path without a stream name would make these
-// commands act on the whole file.
-std::optional<StreamArgument> SplitStreamPath(const std::wstring& path) {
-  const std::wstring_view host = StreamPathHost(path);
-  if (host.empty()) return std::nullopt;
-  StreamArgument stream{std::wstring(host), path.substr(host.size() + 1)};
-  if (!IsUsableStreamName(stream.name)) return std::nullopt;
-  return stream;
+// The current folder, exact, for an output named after the stream; empty when it has no path.
+std::wstring CurrentFolder() {
+  const std::wstring folder = TakeArgumentPath(L".");
+  return IsExactPath(folder) ? folder : std::wstring();
 }
 
 int RefuseStreamPath(const std::wstring& path) {
@@ -53,60 +53,72 @@ bool ReadStandardInput(BYTE* buffer, DWORD count, DWORD& delivered) {
 }  // namespace
 
 int Delete(const std::vector<std::wstring>& streamPaths, bool dryRun) {
-  for (const std::wstring& path : streamPaths) {
-    if (!SplitStreamPath(path)) return RefuseStreamPath(path);
+  std::vector<StreamArgument> streams;
+  for (const std::wstring& typed : streamPaths) {
+    const auto stream = TakeStreamArgument(typed);
+    if (!stream) return RefuseStreamPath(typed);
+    streams.push_back(*stream);
   }
   Problems problems;
-  for (const std::wstring& path : streamPaths) {
+  for (const StreamArgument& stream : streams) {
+    const std::wstring path = stream.Path();
     if (!StreamExists(path)) {
-      problems.Report(path, ERROR_FILE_NOT_FOUND);
+      problems.Report(stream.shown, MissingReason(path));
       continue;
     }
     // The host keeps its attributes: only the stream goes.
     if (!dryRun && !ForceDeleteFile(path)) {
-      problems.Report(path, GetLastError());
+      problems.Report(stream.shown, GetLastError());
       continue;
     }
-    WriteOut(path + L"\n");
+    WriteOut(stream.shown + L"\n");
   }
   return problems.ExitStatus();
 }
 
 int Extract(const std::wstring& streamPath, const std::optional<std::wstring>& output) {
-  const auto stream = SplitStreamPath(streamPath);
+  const auto stream = TakeStreamArgument(streamPath);
   if (!stream) return RefuseStreamPath(streamPath);
   Problems problems;
-  if (!StreamExists(streamPath)) {
-    problems.Report(streamPath, ERROR_FILE_NOT_FOUND);
+  const std::wstring source = stream->Path();
+  if (!StreamExists(source)) {
+    problems.Report(stream->shown, MissingReason(source));
     return problems.ExitStatus();
   }
   CopyFault fault = CopyFault::None;
   if (output == L"-") {
-    if (!CopyStreamToWriter(streamPath, WriteStandardOutput, fault)) {
-      problems.Report(fault == CopyFault::Target ? L"(standard output)" : streamPath,
+    if (!CopyStreamToWriter(source, WriteStandardOutput, fault)) {
+      problems.Report(fault == CopyFault::Target ? L"(standard output)" : stream->shown,
                       GetLastError());
     }
     std::fflush(stdout);
     return problems.ExitStatus();
   }
+  // A name typed with -o is taken as typed; the default one is made of names read from the
+  // volume and joins the current folder as it is.
+  const std::wstring outputName = ExtractOutputName(stream->host, stream->name);
+  const std::wstring folder = output ? std::wstring() : CurrentFolder();
   const std::wstring target =
-      FullPathFromArgument(output ? *output : ExtractOutputName(stream->host, stream->name));
+      output ? TakeArgumentPath(*output)
+             : folder.empty() ? FullPathFromArgument(outputName)
+                              : ExactChildPath(folder, outputName).value_or(outputName);
   // A failed copy removes what it wrote: nothing partial stays behind.
-  if (!CopyStreamToFile(streamPath, target, &fault)) {
-    problems.Report(fault == CopyFault::Target ? target : streamPath, GetLastError());
+  if (!CopyStreamToFile(source, target, &fault)) {
+    problems.Report(fault == CopyFault::Target ? DisplayPath(target) : stream->shown,
+                    GetLastError());
   } else {
-    WriteOut(target + L"\n");
+    WriteOut(DisplayPath(target) + L"\n");
   }
   return problems.ExitStatus();
 }
 
 int Add(const std::wstring& streamPath, const std::wstring& source) {
-  const auto stream = SplitStreamPath(streamPath);
+  const auto stream = TakeStreamArgument(streamPath);
   if (!stream) return RefuseStreamPath(streamPath);
   Problems problems;
   // A missing host would be created along with the stream.
   if (!FileExists(stream->host) && !DirectoryExists(stream->host)) {
-    problems.Report(stream->host, ERROR_FILE_NOT_FOUND);
+    problems.Report(DisplayPath(stream->host), MissingReason(stream->host));
     return problems.ExitStatus();
   }
   CopyFault fault = CopyFault::None;
@@ -115,8 +127,9 @@ int Add(const std::wstring& streamPath, const std::wstring& source) {
   if (source == L"-") {
     added = CreateStreamFromReader(stream->host, stream->name, ReadStandardInput, fault);
   } else {
-    sourceName = FullPathFromArgument(source);
-    FileHandle file(CreateFileW(sourceName.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+    const std::wstring sourcePath = TakeArgumentPath(source);
+    sourceName = DisplayPath(sourcePath);
+    FileHandle file(CreateFileW(sourcePath.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
                                 OPEN_EXISTING, 0, nullptr));
     if (!file.Valid()) {
       problems.Report(sourceName, GetLastError());
@@ -131,9 +144,9 @@ int Add(const std::wstring& streamPath, const std::wstring& source) {
         fault);
   }
   if (!added) {
-    problems.Report(fault == CopyFault::Source ? sourceName : streamPath, GetLastError());
+    problems.Report(fault == CopyFault::Source ? sourceName : stream->shown, GetLastError());
   } else {
-    WriteOut(streamPath + L"\n");
+    WriteOut(stream->shown + L"\n");
   }
   return problems.ExitStatus();
 }

@@ -9,6 +9,8 @@
 #include "cli/Commands.h"
 #include "cli/Console.h"
 #include "cli/Text.h"
+#include "cli/TypedPaths.h"
+#include "generated/Version.h"
 #include "platform/Console.h"
 #include "platform/uFuncUtils.h"
 
@@ -16,14 +18,20 @@ namespace {
 
 using namespace tessaline::cli;
 
-std::wstring FullPath(const std::string& argument) {
-  return FullPathFromArgument(FromUtf8(argument));
+// Folders and files are taken here, once; stream arguments as typed, for the commands to split
+// before their hosts are taken.
+std::wstring TakenPath(const std::string& argument) { return TakeArgumentPath(FromUtf8(argument)); }
+
+std::vector<std::wstring> TakenPaths(const std::vector<std::string>& arguments) {
+  std::vector<std::wstring> paths;
+  for (const std::string& argument : arguments) paths.push_back(TakenPath(argument));
+  return paths;
 }
 
-std::vector<std::wstring> FullPaths(const std::vector<std::string>& arguments) {
-  std::vector<std::wstring> paths;
-  for (const std::string& argument : arguments) paths.push_back(FullPath(argument));
-  return paths;
+std::vector<std::wstring> Typed(const std::vector<std::string>& arguments) {
+  std::vector<std::wstring> texts;
+  for (const std::string& argument : arguments) texts.push_back(FromUtf8(argument));
+  return texts;
 }
 
 // The help of the subcommand the parse reached, which explains a usage error best.
@@ -40,7 +48,7 @@ int main(int argc, char** argv) {
 
   CLI::App app{"Finds, lists, extracts, adds and removes NTFS alternate data streams.",
                "tessaline-cli"};
-  app.set_version_flag("--version", "1.1.0.0");
+  app.set_version_flag("--version", TESSALINE_VERSION_TEXT);
   app.require_subcommand(1);
   app.footer(
       "Results go to standard output, problems to standard error. Exit status: 0 all done, "
@@ -141,30 +149,30 @@ int main(int argc, char** argv) {
   int status = kAllDone;
   if (scanCommand->parsed()) {
     if (*imageOption) {
-      scan.image = FullPath(scanImage);
+      scan.image = TakenPath(scanImage);
       scan.folder = scanFolder.empty() ? L"\\" : FromUtf8(scanFolder);
     } else if (scanFolder.empty()) {
       std::cerr << "tessaline-cli: FOLDER is required unless --image is given\n\n"
                 << scanCommand->help(app.get_name());
       return kBadUsage;
     } else {
-      scan.folder = FullPath(scanFolder);
+      scan.folder = TakenPath(scanFolder);
     }
     scan.mask = FromUtf8(scanMask);
     scan.format = formats.at(format);
     status = Scan(scan);
   } else if (unblockCommand->parsed()) {
-    unblock.paths = FullPaths(unblockPaths);
+    unblock.paths = TakenPaths(unblockPaths);
     unblock.mask = FromUtf8(unblockMask);
     status = Unblock(unblock);
   } else if (deleteCommand->parsed()) {
-    status = Delete(FullPaths(deletePaths), deleteDryRun);
+    status = Delete(Typed(deletePaths), deleteDryRun);
   } else if (extractCommand->parsed()) {
     std::optional<std::wstring> output;
     if (*outputOption) output = extractOutput == "-" ? L"-" : FromUtf8(extractOutput);
-    status = Extract(FullPath(extractPath), output);
+    status = Extract(FromUtf8(extractPath), output);
   } else if (addCommand->parsed()) {
-    status = Add(FullPath(addPath), addSource == "-" ? L"-" : FromUtf8(addSource));
+    status = Add(FromUtf8(addPath), addSource == "-" ? L"-" : FromUtf8(addSource));
   }
   std::fflush(stdout);
   return status;

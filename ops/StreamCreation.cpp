@@ -6,6 +6,7 @@
 #include "ops/FileHandle.h"
 #include "ops/StreamExtraction.h"
 #include "platform/win32.h"
+#include "streams/ExactPath.h"
 #include "streams/StreamNames.h"
 
 namespace tessaline {
@@ -57,13 +58,12 @@ bool Spool(const ByteReader& read, HANDLE target, CopyFault& fault) {
 }  // namespace
 
 bool IsUsableStreamName(std::wstring_view streamName) {
-  if (streamName.find_first_of(L"\\/") != std::wstring_view::npos) return false;
-  // Windows drops the trailing dots and blanks of a path's last part, and an empty name before a
-  // stream type ("::$DATA") is the file's own data: "host:  " and "host::$DATA" both address the
-  // host's content, which the copy would overwrite.
-  const std::size_t colon = streamName.find(L':');
-  if (colon != std::wstring_view::npos) return colon > 0;
-  return streamName.find_last_not_of(L". ") != std::wstring_view::npos;
+  if (streamName.empty() || streamName.find_first_of(L"\\/") != std::wstring_view::npos) {
+    return false;
+  }
+  // An empty name before a stream type ("::$DATA") is the file's own data, which the copy would
+  // overwrite. Dots and blanks are kept as typed: the stream is reached by its exact path.
+  return streamName.find(L':') != 0;
 }
 
 bool CreateStreamFromFile(const std::wstring& host, const std::wstring& fileToJoin,
@@ -75,7 +75,7 @@ bool CreateStreamFromFile(const std::wstring& host, const std::wstring& fileToJo
   } catch (const std::bad_alloc&) {
     return false;
   }
-  const std::wstring target = StreamPath(host, streamName);
+  const std::wstring target = ExactStreamPath(TakeTypedPath(host), streamName);
   FileHandle stream(CreateFileW(target.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
                                 CREATE_ALWAYS, 0, nullptr));
   if (!stream.Valid()) return false;
@@ -95,14 +95,15 @@ bool CreateStreamFromReader(const std::wstring& host, const std::wstring& stream
     SetLastError(ERROR_INVALID_NAME);
     return false;
   }
-  const std::wstring partial = StreamPath(host, kPartialStream);
+  const std::wstring exactHost = TakeTypedPath(host);
+  const std::wstring partial = ExactStreamPath(exactHost, kPartialStream);
   FileHandle spool(CreateFileW(partial.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0,
                                nullptr));
   if (!spool.Valid()) return false;
   bool done = Spool(read, spool.Get(), fault);
   spool.Close();
   if (done) {
-    done = CopyStreamToFile(partial, StreamPath(host, streamName));
+    done = CopyStreamToFile(partial, ExactStreamPath(exactHost, streamName));
     // Reading back our own partial stream is the host's volume failing, not the caller's source.
     fault = done ? CopyFault::None : CopyFault::Target;
   }
