@@ -24,6 +24,7 @@
 #include "platform/RawVolume.h"
 #include "platform/SearchMask.h"
 #include "platform/pe_image.h"
+#include "streams/ExactPath.h"
 #include "streams/TextLoader.h"
 #include "streams/ZoneProbe.h"
 
@@ -127,7 +128,10 @@ class RawWalk {
       const std::wstring name = Wide(volume_.Name(stream));
       if (!options_.includeZoneRecords && IsZoneRecord(stream)) continue;
       StreamRow row;
-      row.Caption = path;
+      // A mounted folder's rows carry the exact path of their host, as the walker's do, and show
+      // it as the walker does; an image's hosts have no path outside the image.
+      row.Caption = options_.image ? path : DisplayPath(path);
+      if (!options_.image) row.HostPath = path;
       row.SubItems = {name, L"$DATA", IsImage(stream) ? L"Executable" : L"Unknown", base,
                       std::to_wstring(stream.size)};
       ++streamsFound;
@@ -145,8 +149,8 @@ class RawWalk {
 
   void Report(const ntfs::StreamInfo& stream, const std::string& error) {
     ++problems;
-    WriteError(*currentPath_ + L":" + Wide(volume_.Name(stream)) + L": cannot be read: " +
-               WideAscii(error));
+    WriteError(DisplayPath(*currentPath_) + L":" + Wide(volume_.Name(stream)) +
+               L": cannot be read: " + WideAscii(error));
   }
 
   // A sequential reader over the stream's bytes, as the text loader reads.
@@ -243,7 +247,7 @@ int RawScan(const ScanOptions& options) {
   } else {
     platform::VolumeBeneath beneath;
     if (!platform::FindVolumeBeneath(options.folder, beneath, error)) {
-      WriteError(options.folder + L": the volume beneath this folder cannot be read directly: " +
+      WriteError(DisplayPath(options.folder) + L": the volume beneath this folder cannot be read directly: " +
                  L"error " + std::to_wstring(error) + L": " + SystemErrorMessage(error));
       return kBadUsage;
     }
@@ -253,10 +257,10 @@ int RawScan(const ScanOptions& options) {
   const std::unique_ptr<platform::RawDevice> device = platform::OpenRawDevice(devicePath, error);
   if (!device) {
     if (error == ERROR_ACCESS_DENIED && !options.image) {
-      WriteError(devicePath + L": reading a volume directly needs an elevated prompt (Run as "
+      WriteError(DisplayPath(devicePath) + L": reading a volume directly needs an elevated prompt (Run as "
                               L"administrator) or the backup privilege");
     } else {
-      WriteError(devicePath + L": cannot be opened: error " + std::to_wstring(error) + L": " +
+      WriteError(DisplayPath(devicePath) + L": cannot be opened: error " + std::to_wstring(error) + L": " +
                  SystemErrorMessage(error));
     }
     return kBadUsage;
@@ -270,23 +274,23 @@ int RawScan(const ScanOptions& options) {
   if (options.offset) {
     start = *options.offset;
   } else if (!ntfs::FindNtfsStart(read, start, why)) {
-    WriteError(devicePath + L": " + WideAscii(why));
+    WriteError(DisplayPath(devicePath) + L": " + WideAscii(why));
     return kBadUsage;
   }
   const auto started = std::chrono::steady_clock::now();
   const std::unique_ptr<ntfs::Volume> volume = ntfs::Volume::Open(read, start, why);
   if (!volume) {
-    WriteError(devicePath + L": not a readable NTFS volume: " + WideAscii(why));
+    WriteError(DisplayPath(devicePath) + L": not a readable NTFS volume: " + WideAscii(why));
     return kBadUsage;
   }
   int problems = 0;
   volume->Load([&problems, &devicePath](const std::string& problem) {
     ++problems;
-    WriteError(devicePath + L": " + WideAscii(problem));
+    WriteError(DisplayPath(devicePath) + L": " + WideAscii(problem));
   });
   const std::optional<std::uint32_t> folder = FindFolder(*volume, inside);
   if (!folder) {
-    WriteError(options.folder + L": The folder does not exist.");
+    WriteError(DisplayPath(options.folder) + L": The folder does not exist.");
     return kBadUsage;
   }
 

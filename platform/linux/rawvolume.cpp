@@ -109,7 +109,7 @@ bool FindVolumeBeneath(const std::wstring& folder, VolumeBeneath& out, DWORD& er
   }
   std::string inside = bestRoot == "/" ? "" : bestRoot;
   if (bestPoint != "/" || path != "/") inside += path.substr(bestPoint == "/" ? 0 : bestPoint.size());
-  std::wstring text = FromUtf8(inside.empty() ? "/" : inside);
+  std::wstring text = FromWtf8(inside.empty() ? "/" : inside);
   for (wchar_t& c : text) {
     if (c == L'/') c = L'\\';
   }

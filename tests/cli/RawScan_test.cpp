@@ -1,6 +1,9 @@
 // scan's raw engine, driven as a process: over the volume beneath a mounted folder (--raw) its
 // rows equal the walker's through ntfs-3g in every format; over the image itself (--image) they
 // name their hosts from the volume's root; partitioned disks, damage and usage errors.
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -190,6 +193,54 @@ TEST_F(CliRawScan, DamagedRecordIsReportedAndTheOtherRowsListed) {
   EXPECT_NE(std::string::npos, run.err.find("update sequence mismatch in sector 0")) << run.err;
   EXPECT_NE(std::string::npos, run.out.find("\\docs\\a.txt,s1,$DATA,Unknown,File,5")) << run.out;
   EXPECT_EQ(std::string::npos, run.out.find("B, ")) << run.out;
+}
+
+// Names as malware or a Linux system leaves them. The walker reaches each by its exact name now;
+// the one name Win32 cannot express (a backslash in it) the walker reports and leaves out, while
+// the raw engine, which opens nothing by name, lists it.
+TEST(CliRawScanNames, HostileNamesGiveTheWalkersRowsAndTheUnopenableOneToo) {
+  NtfsVolume volume;
+  ASSERT_TRUE(volume.Ok());
+  const std::string root = volume.PosixPath(L"") + "/";
+  const auto write = [](const std::string& path, const std::string& bytes) {
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+    const bool ok = fd >= 0 && ::write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
+    if (fd >= 0) close(fd);
+    return ok;
+  };
+  ASSERT_TRUE(volume.MakeDir(L"h"));
+  const std::string h = root + "h/";
+  for (const std::string& host : {std::string("payload."), std::string("blank "), std::string("CON"),
+                                  std::string("aux.txt"), std::string("x")}) {
+    ASSERT_TRUE(write(h + host, "data"));
+    ASSERT_TRUE(write(h + host + ":s", host));
+  }
+  ASSERT_TRUE(write(h + "x: ", "1"));
+  ASSERT_TRUE(write(h + "x:x.", "22"));
+  ASSERT_TRUE(write(h + "x:a ", "333"));
+  // Two hosts whose names differ only in an unpaired surrogate (ntfs-3g takes its 3-byte form).
+  ASSERT_TRUE(write(h + "\xED\xA0\x80", "a"));
+  ASSERT_TRUE(write(h + "\xED\xA0\x80:s1", "1"));
+  ASSERT_TRUE(write(h + "\xED\xB0\x81", "b"));
+  ASSERT_TRUE(write(h + "\xED\xB0\x81:s2", "22"));
+  ASSERT_TRUE(write(h + "..\\victim", "v"));
+  ASSERT_TRUE(write(h + "..\\victim:v", "vvv"));
+  ASSERT_TRUE(volume.SetReadOnly(true));
+
+  const std::string folder = Narrow(volume.Path(L"h"));
+  const CliRun walker = RunCli({"scan", folder, "--format", "csv"});
+  const CliRun raw = RunCli({"scan", folder, "--format", "csv", "--raw"});
+  EXPECT_EQ(1, walker.status);
+  EXPECT_NE(std::string::npos, walker.err.find("victim: error 123")) << walker.err;
+  EXPECT_EQ(0, raw.status) << raw.err;
+  const std::string victimRow = folder + "\\..\\victim,v,$DATA,Unknown,File,3\r\n";
+  const std::size_t at = raw.out.find(victimRow);
+  ASSERT_NE(std::string::npos, at) << raw.out;
+  EXPECT_EQ(walker.out, raw.out.substr(0, at) + raw.out.substr(at + victimRow.size()));
+  for (const char* row : {"\\payload.,s,", "\\blank ,s,", "\\CON,s,", "\\aux.txt,s,", "\\x, ,",
+                          "\\x,x.,", "\\x,a ,", ",s1,$DATA,Unknown,File,1", ",s2,$DATA,Unknown,File,2"}) {
+    EXPECT_NE(std::string::npos, raw.out.find(row)) << row << "\n" << raw.out;
+  }
 }
 
 TEST_F(CliRawScan, UsageErrorsEndWithStatusTwo) {
