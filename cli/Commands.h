@@ -3,6 +3,7 @@
 // 0 all done, 1 some items failed, 2 bad usage.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -17,6 +18,12 @@ struct ScanOptions {
   bool recurse = false;
   bool includeZoneRecords = false;
   ScanFormat format = ScanFormat::Table;
+  // The raw engine. `image`: a disk image or device to read; `folder` is then a path inside its
+  // volume ("\\" for the root). `offset`: where the volume starts in it (else its first NTFS
+  // partition). `raw`: read the volume beneath `folder` directly.
+  std::optional<std::wstring> image;
+  std::optional<std::uint64_t> offset;
+  bool raw = false;
 };
 int Scan(const ScanOptions& options);
 

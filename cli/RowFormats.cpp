@@ -15,8 +15,6 @@ namespace tessaline::cli {
 namespace {
 
 constexpr std::size_t kColumns = 6;
-// Zone records are a few lines; a stream far longer is read only this far.
-constexpr std::size_t kZoneRecordBytes = 64 * 1024;
 
 std::array<std::wstring_view, kColumns> Cells(const StreamRow& row) {
   return {row.Caption,

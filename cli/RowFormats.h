@@ -2,6 +2,7 @@
 // Lines. The fourth format, the window's report, comes from the report builder of ops/.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <span>
 #include <string>
@@ -31,6 +32,8 @@ struct ZoneRecord {
 };
 // The record's text as a browser writes it ("[ZoneTransfer]\r\nZoneId=3\r\nHostUrl=…").
 ZoneRecord ParseZoneRecord(std::wstring_view text);
+// Zone records are a few lines; a stream far longer is read only this far.
+inline constexpr std::size_t kZoneRecordBytes = 64 * 1024;
 // The record of a listed stream when it is a Zone.Identifier stream holding one.
 std::optional<ZoneRecord> ReadZoneRecord(const StreamRow& row);
 

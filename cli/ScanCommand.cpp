@@ -1,33 +1,16 @@
 // scan: the walker over a folder, its rows written in one of four formats.
 #include <chrono>
-#include <vector>
 
 #include "cli/Commands.h"
 #include "cli/ConsoleHost.h"
-#include "cli/RowFormats.h"
-#include "ops/ScanReport.h"
+#include "cli/ScanOutput.h"
 #include "platform/uFuncUtils.h"
 #include "platform/win32.h"
-#include "scan/ElapsedTime.h"
 #include "scan/ScanFlags.h"
 #include "streams/ExactPath.h"
 #include "streams/VolumeProbes.h"
 
 namespace tessaline::cli {
-namespace {
-
-// The report's header as the window shows it after a completed scan.
-ReportHeader CompletedScanHeader(std::chrono::steady_clock::duration took) {
-  const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(took).count();
-  ReportHeader header;
-  header.title = L"Tessaline";
-  header.status = L"Scan Status: Completed";
-  header.elapsed = L"Elapsed Time: " + FormatElapsedTime(static_cast<std::int32_t>(seconds));
-  header.streamsFound = L"Streams Found: " + std::to_wstring(StreamsFound);
-  return header;
-}
-
-}  // namespace
 
 std::optional<std::wstring> FolderRefusal(const std::wstring& folder) {
   if (!DirectoryExists(folder)) return L"The folder does not exist.";
@@ -39,39 +22,20 @@ std::optional<std::wstring> FolderRefusal(const std::wstring& folder) {
 }
 
 int Scan(const ScanOptions& options) {
+  if (options.image || options.raw) return RawScan(options);
   if (const auto refusal = FolderRefusal(options.folder)) {
     WriteError(DisplayPath(options.folder) + L": " + *refusal);
     return kBadUsage;
   }
   Problems problems;
-  std::vector<StreamRow> rows;
-  // CSV and JSON go out row by row, so memory stays flat however large the tree; the table
-  // needs every width first, and the report the final count.
-  std::function<void(const StreamRow&)> onRow;
-  switch (options.format) {
-    case ScanFormat::Csv:
-      WriteOut(CsvHeader());
-      onRow = [](const StreamRow& row) { WriteOut(CsvRecord(row)); };
-      break;
-    case ScanFormat::Json:
-      onRow = [](const StreamRow& row) { WriteOut(JsonLine(row, ReadZoneRecord(row))); };
-      break;
-    case ScanFormat::Table:
-    case ScanFormat::Report:
-      onRow = [&rows](const StreamRow& row) { rows.push_back(row); };
-      break;
-  }
+  ScanOutput output(options.format, ReadZoneRecord);
   const auto started = std::chrono::steady_clock::now();
   {
-    ConsoleHost host(options.recurse, !options.includeZoneRecords, problems, onRow);
+    ConsoleHost host(options.recurse, !options.includeZoneRecords, problems,
+                     [&output](const StreamRow& row) { output.Add(row); });
     RunScan(host, options.folder, options.mask);
   }
-  if (options.format == ScanFormat::Table) WriteOut(TableText(rows));
-  if (options.format == ScanFormat::Report) {
-    // The window's export, byte for byte: the same lines, the same code page and mark.
-    const auto header = CompletedScanHeader(std::chrono::steady_clock::now() - started);
-    WriteOut(EncodeReport(JoinReportLines(ScanReportLines(header, rows)), GetACP()));
-  }
+  output.Finish(std::chrono::steady_clock::now() - started, StreamsFound);
   return problems.ExitStatus();
 }
 

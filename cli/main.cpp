@@ -60,7 +60,21 @@ int main(int argc, char** argv) {
   std::string format = "table";
   CLI::App* scanCommand = app.add_subcommand(
       "scan", "List the alternate data streams of every entry of FOLDER matching the mask.");
-  scanCommand->add_option("FOLDER", scanFolder, "Folder on an NTFS drive")->required();
+  scanCommand->add_option("FOLDER", scanFolder,
+                          "Folder on an NTFS drive; with --image, a folder inside the image's "
+                          "volume (\\ by default)");
+  std::string scanImage;
+  CLI::Option* imageOption = scanCommand->add_option(
+      "--image", scanImage,
+      "Read the NTFS volume of a disk image or device directly: the image itself, its first "
+      "NTFS partition (MBR or GPT), or the volume at --offset");
+  scanCommand->add_option("--offset", scan.offset, "Byte offset of the volume inside --image")
+      ->needs(imageOption);
+  scanCommand
+      ->add_flag("--raw", scan.raw,
+                 "Read the volume beneath FOLDER directly (the device or image it is mounted "
+                 "from) instead of through the file system")
+      ->excludes(imageOption);
   scanCommand->add_option("--mask", scanMask, "File mask, * and ? as wildcards")
       ->capture_default_str();
   scanCommand->add_flag("--recurse", scan.recurse, "Walk subfolders too");
@@ -134,7 +148,16 @@ int main(int argc, char** argv) {
   std::cout.flush();
   int status = kAllDone;
   if (scanCommand->parsed()) {
-    scan.folder = TakenPath(scanFolder);
+    if (*imageOption) {
+      scan.image = TakenPath(scanImage);
+      scan.folder = scanFolder.empty() ? L"\\" : FromUtf8(scanFolder);
+    } else if (scanFolder.empty()) {
+      std::cerr << "tessaline-cli: FOLDER is required unless --image is given\n\n"
+                << scanCommand->help(app.get_name());
+      return kBadUsage;
+    } else {
+      scan.folder = TakenPath(scanFolder);
+    }
     scan.mask = FromUtf8(scanMask);
     scan.format = formats.at(format);
     status = Scan(scan);

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <span>
 
-#include "platform/linux/pe_image.h"
+#include "platform/pe_image.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t size) {
   using namespace tessaline::platform;

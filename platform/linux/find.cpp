@@ -17,7 +17,7 @@
 #include "platform/linux/ntfs.h"
 #include "platform/linux/path.h"
 #include "platform/linux/unicode.h"
-#include "platform/linux/wildcard.h"
+#include "platform/SearchMask.h"
 
 namespace tessaline::platform {
 namespace {
@@ -228,7 +228,7 @@ HANDLE FailSearch(DWORD error) {
 using namespace tessaline::platform;
 
 // FindFirstFileW: starts a search of one folder for the entries that match the final component
-// of lpFileName, with Windows' mask rules (wildcard.h).
+// of lpFileName, with Windows' mask rules (SearchMask.h).
 // Maps onto: ResolvePath(PathUse::Pattern) for the folder (case-insensitive), readdir, and per
 // entry lstat (statx) plus ntfs-3g's system.ntfs_attrib, system.ntfs_times and
 // system.ntfs_reparse_data, read without following links. Outside NTFS the attribute word and
@@ -259,7 +259,7 @@ extern "C" HANDLE FindFirstFileW(LPCWSTR lpFileName, LPWIN32_FIND_DATAW lpFindFi
   if (!typed.empty() && typed.back() == L'.' && !pattern.empty() && !pattern.ends_with(L'.')) {
     pattern += L'.';
   }
-  const SearchMask mask(pattern);
+  const SearchMask mask(pattern, [](char16_t c) { return static_cast<char16_t>(UpCase(c)); });
   if (mask.Rewritten().empty()) return FailSearch(ERROR_FILE_NOT_FOUND);
 
   auto search = std::make_unique<SearchObject>();

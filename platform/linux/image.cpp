@@ -11,7 +11,7 @@
 
 #include "platform/linux/errors.h"
 #include "platform/linux/handles.h"
-#include "platform/linux/pe_image.h"
+#include "platform/pe_image.h"
 #include "platform/win32.h"
 
 namespace tessaline::platform {

@@ -41,4 +41,25 @@ std::vector<MountEntry> ReadMounts() {
   return mounts;
 }
 
+// "id parent major:minor root point options [optional fields…] - type source super-options".
+std::vector<MountEntry> ReadMountInfo() {
+  std::vector<MountEntry> mounts;
+  std::ifstream table("/proc/self/mountinfo");
+  std::string line;
+  while (std::getline(table, line)) {
+    std::istringstream fields(line);
+    std::string id, parent, numbers, field;
+    MountEntry entry;
+    if (!(fields >> id >> parent >> numbers >> entry.root >> entry.point)) continue;
+    while (fields >> field && field != "-") {
+    }
+    if (!(fields >> entry.type >> entry.source)) continue;
+    entry.root = Unescape(entry.root);
+    entry.point = Unescape(entry.point);
+    entry.source = Unescape(entry.source);
+    mounts.push_back(std::move(entry));
+  }
+  return mounts;
+}
+
 }  // namespace tessaline::platform

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/linux/pe_image.h"
+#include "platform/pe_image.h"
 
 namespace tessaline::test {
 

@@ -76,6 +76,9 @@ class NtfsVolume {
   // Natively only: sets a stream's size (the main one when `stream` is empty) without writing;
   // growth is a hole, so a stream of many GiB costs nothing on the sparse image.
   bool SetStreamSize(std::wstring_view relative, std::wstring_view stream, std::uint64_t size);
+  // Natively only: the image file the volume lives in (read it while the volume is mounted
+  // read-only, so that everything written has reached it).
+  std::string ImagePath() const;
   // Natively only: mounts the volume again, read-only or writable; what it holds stays. False
   // (after ADD_FAILURE) when the mount fails.
   bool SetReadOnly(bool readOnly);

@@ -234,6 +234,8 @@ NtfsVolume::NtfsVolume(VolumeOptions options) {
   ok_ = true;
 }
 
+std::string NtfsVolume::ImagePath() const { return workDir_ + "/volume.img"; }
+
 bool NtfsVolume::Mount(bool readOnly) {
   std::string output;
   const std::string flags = std::string(readOnly ? "ro," : "") + "streams_interface=windows";

@@ -1,16 +1,13 @@
-// Search masks the way FindFirstFileW and NTFS treat them (see wildcard.h).
-#include "platform/linux/wildcard.h"
+// Search masks the way FindFirstFileW and NTFS treat them (see SearchMask.h).
+#include "platform/SearchMask.h"
 
 #include <vector>
 
-#include "platform/linux/unicode.h"
-
 namespace tessaline::platform {
-namespace {
 
 // A name as NTFS compares it: UTF-16 units, upper-cased. Characters beyond the BMP are two units,
 // so "?" does not match one, as on Windows.
-std::u16string FoldedUnits(std::wstring_view text) {
+std::u16string SearchMask::Folded(std::wstring_view text) const {
   std::u16string units;
   units.reserve(text.size());
   for (wchar_t wc : text) {
@@ -20,20 +17,18 @@ std::u16string FoldedUnits(std::wstring_view text) {
       units += static_cast<char16_t>(0xD800 + (offset >> 10));
       units += static_cast<char16_t>(0xDC00 + (offset & 0x3FF));
     } else {
-      units += static_cast<char16_t>(UpCase(static_cast<wchar_t>(c & 0xFFFF)));
+      units += upcase_(static_cast<char16_t>(c & 0xFFFF));
     }
   }
   return units;
 }
 
-}  // namespace
-
-SearchMask::SearchMask(std::wstring_view mask) {
+SearchMask::SearchMask(std::wstring_view mask, UpCase upcase) : upcase_(std::move(upcase)) {
   // "*." means "no extension"; "*. " does not (its last character is the blank).
   const bool noExtension = !mask.empty() && mask.back() == L'.';
   while (!mask.empty() && (mask.back() == L'.' || mask.back() == L' ')) mask.remove_suffix(1);
 
-  const std::u16string units = FoldedUnits(mask);
+  const std::u16string units = Folded(mask);
   rewritten_.reserve(units.size());
   for (std::size_t i = 0; i < units.size(); ++i) {
     const char16_t c = units[i];
@@ -52,7 +47,9 @@ SearchMask::SearchMask(std::wstring_view mask) {
 bool SearchMask::Matches(std::wstring_view name) const {
   // An empty mask (nothing left after the trailing dots and blanks) matches nothing.
   if (rewritten_.empty()) return false;
-  const std::u16string text = FoldedUnits(name);
+  // "*" and "*.*" match every name: spare the table.
+  if (rewritten_ == u"*" || rewritten_ == u"*\"*") return true;
+  const std::u16string text = Folded(name);
   const std::size_t m = rewritten_.size();
   const std::size_t n = text.size();
   const std::size_t lastDot = text.rfind(u'.');

@@ -1,5 +1,6 @@
 // Windows' search masks: how FindFirstFileW rewrites the mask it is given and how the file system
-// then matches names against it.
+// then matches names against it. No OS header: the Linux layer's directory search and the raw
+// NTFS engine (which matches with the volume's own upper-case table) both use it.
 //
 // The rewriting: a mask that ends in "." asks for names without an extension; trailing dots and
 // blanks are dropped; "." before "*" or "?" becomes DOS_DOT and every "?" becomes DOS_QM; with
@@ -16,6 +17,7 @@
 // and none is invented here: "*." finds ".a" on Windows through its short name, not here.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -27,8 +29,11 @@ class SearchMask {
   static constexpr char16_t kDosQm = u'>';
   static constexpr char16_t kDosDot = u'"';
 
+  // Upper case of one UTF-16 unit, as the file system compares names.
+  using UpCase = std::function<char16_t(char16_t)>;
+
   // The mask as the caller typed it (the final component of a search path).
-  explicit SearchMask(std::wstring_view mask);
+  SearchMask(std::wstring_view mask, UpCase upcase);
 
   // Whether a directory entry's long name matches.
   bool Matches(std::wstring_view name) const;
@@ -40,6 +45,9 @@ class SearchMask {
   const std::u16string& Rewritten() const { return rewritten_; }
 
  private:
+  std::u16string Folded(std::wstring_view text) const;
+
+  UpCase upcase_;
   std::u16string rewritten_;
 };
 

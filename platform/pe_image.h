@@ -1,7 +1,8 @@
 // Our own PE validator: the checks the Windows loader makes before it builds an image section,
 // for a 64-bit process. Pure functions over a byte source, so that CreateFileMappingW can ask
-// about a 100 MB file while reading only its headers and section table, and a fuzzer can call
-// them on arbitrary bytes.
+// about a 100 MB file while reading only its headers and section table, the raw volume reader
+// can ask about a stream it reads from the disk itself (in both builds), and a fuzzer can call
+// them on arbitrary bytes. It includes no OS header.
 #pragma once
 
 #include <cstddef>

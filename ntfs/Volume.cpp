@@ -1,0 +1,626 @@
+// Boot sector (offsets in bytes): 0x03 "NTFS    "; 0x0B bytes per sector; 0x0D sectors per
+// cluster (above 0x80: a negative power of two); 0x28 total sectors; 0x30 first cluster of the
+// MFT; 0x40 clusters per MFT record (negative: the record is 2^-n bytes); 0x1FE 0x55 0xAA.
+#include "ntfs/Volume.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "ntfs/Bytes.h"
+
+namespace tessaline::ntfs {
+namespace {
+
+constexpr std::uint8_t kBase = 0x01;
+constexpr std::uint8_t kDirectory = 0x02;
+constexpr std::uint8_t kMountPoint = 0x04;
+// The MFT is read this many bytes at a time, in its on-disk order.
+constexpr std::size_t kChunkBytes = 1 << 20;
+// The upper-case table: one unit per UTF-16 unit.
+constexpr std::size_t kUpCaseUnits = 65536;
+// No MFT of a real volume reaches this many records (the bitmap alone would be 512 MiB).
+constexpr std::uint64_t kMaxRecords = 1ull << 32;
+
+bool PowerOfTwo(std::uint64_t v) { return v != 0 && (v & (v - 1)) == 0; }
+
+std::string RecordProblem(std::uint64_t number, const std::string& what) {
+  return "MFT record " + std::to_string(number) + ": " + what;
+}
+
+}  // namespace
+
+bool ParseBootSector(std::span<const std::byte> sector, Geometry& geometry, std::string& error) {
+  if (sector.size() < 512 || std::memcmp(sector.data() + 3, "NTFS    ", 8) != 0) {
+    error = "no NTFS boot sector";
+    return false;
+  }
+  if (Le16(sector, 0x1FE) != 0xAA55) {
+    error = "the boot sector lacks its 55 AA signature";
+    return false;
+  }
+  geometry.sectorSize = Le16(sector, 0x0B);
+  const std::uint8_t perCluster = Le8(sector, 0x0D);
+  const std::uint64_t sectorsPerCluster = perCluster <= 0x80 ? perCluster : 1ull << (256 - perCluster);
+  const std::uint64_t cluster = geometry.sectorSize * sectorsPerCluster;
+  if (geometry.sectorSize < 256 || geometry.sectorSize > 4096 || !PowerOfTwo(geometry.sectorSize) ||
+      !PowerOfTwo(sectorsPerCluster) || cluster > (1u << 21)) {
+    error = "the boot sector gives impossible sector or cluster sizes";
+    return false;
+  }
+  geometry.clusterSize = static_cast<std::uint32_t>(cluster);
+  const auto perRecord = static_cast<std::int8_t>(Le8(sector, 0x40));
+  const std::uint64_t record =
+      perRecord > 0 ? cluster * static_cast<std::uint64_t>(perRecord)
+                    : (perRecord > -31 ? 1ull << -perRecord : 0);
+  if (record < geometry.sectorSize || record > 65536 || !PowerOfTwo(record)) {
+    error = "the boot sector gives an impossible MFT record size";
+    return false;
+  }
+  geometry.recordSize = static_cast<std::uint32_t>(record);
+  geometry.totalSectors = Le64(sector, 0x28);
+  geometry.mftCluster = Le64(sector, 0x30);
+  if (geometry.mftCluster == 0 || geometry.mftCluster >= (1ull << 48) / sectorsPerCluster) {
+    error = "the boot sector puts the MFT outside the volume";
+    return false;
+  }
+  return true;
+}
+
+// ---- Content ----
+
+bool Content::ReadMapped(std::uint64_t offset, std::span<std::byte> out,
+                         std::string& error) const {
+  const std::uint64_t cluster = volume_->geometry_.clusterSize;
+  while (!out.empty()) {
+    const std::uint64_t vcn = offset / cluster;
+    // The run that holds vcn: the last one starting at or before it.
+    auto it = std::upper_bound(runs_.begin(), runs_.end(), vcn,
+                               [](std::uint64_t v, const Run& run) { return v < run.vcn; });
+    if (it == runs_.begin() || vcn >= std::prev(it)->vcn + std::prev(it)->length) {
+      error = "its data runs do not cover cluster " + std::to_string(vcn);
+      return false;
+    }
+    const Run& run = *std::prev(it);
+    const std::uint64_t inRun = (run.vcn + run.length - vcn) * cluster - offset % cluster;
+    const std::size_t count = static_cast<std::size_t>(std::min<std::uint64_t>(inRun, out.size()));
+    if (run.lcn == Run::kSparse) {
+      std::fill_n(out.begin(), count, std::byte{0});
+    } else {
+      const auto lcn = static_cast<std::uint64_t>(run.lcn) + (vcn - run.vcn);
+      if (lcn >= (1ull << 62) / cluster) {
+        error = "a data run points outside the volume";
+        return false;
+      }
+      if (!volume_->ReadBytes(lcn * cluster + offset % cluster, out.first(count))) {
+        error = "cluster " + std::to_string(lcn) + " cannot be read (outside the image?)";
+        return false;
+      }
+    }
+    out = out.subspan(count);
+    offset += count;
+  }
+  return true;
+}
+
+bool Content::Read(std::uint64_t offset, std::span<std::byte> out, std::string& error) {
+  if (offset > size_ || out.size() > size_ - offset) {
+    error = "read past the end of the data";
+    return false;
+  }
+  if (resident_) {
+    std::copy_n(value_.begin() + static_cast<std::ptrdiff_t>(offset), out.size(), out.begin());
+    return true;
+  }
+  if (unitClusters_ == 0) {
+    // Bytes past the initialized size were never written and read as zeros.
+    const std::uint64_t valid = offset < initialized_ ? initialized_ - offset : 0;
+    const std::size_t mapped = static_cast<std::size_t>(std::min<std::uint64_t>(valid, out.size()));
+    std::fill(out.begin() + static_cast<std::ptrdiff_t>(mapped), out.end(), std::byte{0});
+    return ReadMapped(offset, out.first(mapped), error);
+  }
+  // Compressed: each unit of unitClusters_ clusters is stored whole (all clusters present), as
+  // a hole (none), or compressed into its first clusters with the rest a hole.
+  const std::uint64_t cluster = volume_->geometry_.clusterSize;
+  const std::uint64_t unitBytes = unitClusters_ * cluster;
+  while (!out.empty()) {
+    const std::uint64_t unit = offset / unitBytes;
+    if (unit != cachedUnit_) {
+      cachedUnit_ = UINT64_MAX;
+      unit_.assign(unitBytes, std::byte{0});
+      const std::uint64_t firstVcn = unit * unitClusters_;
+      std::uint64_t stored = 0;
+      for (; stored < unitClusters_; ++stored) {
+        const std::uint64_t vcn = firstVcn + stored;
+        auto it = std::upper_bound(runs_.begin(), runs_.end(), vcn,
+                                   [](std::uint64_t v, const Run& run) { return v < run.vcn; });
+        if (it == runs_.begin() || vcn >= std::prev(it)->vcn + std::prev(it)->length ||
+            std::prev(it)->lcn == Run::kSparse) {
+          break;
+        }
+      }
+      if (stored == unitClusters_) {
+        if (!ReadMapped(firstVcn * cluster, unit_, error)) return false;
+      } else if (stored > 0) {
+        std::vector<std::byte> packed(stored * cluster);
+        if (!ReadMapped(firstVcn * cluster, packed, error)) return false;
+        if (!DecompressLznt1(packed, unit_)) {
+          error = "compression unit " + std::to_string(unit) + " does not decompress";
+          return false;
+        }
+      }
+      cachedUnit_ = unit;
+    }
+    const std::uint64_t within = offset - unit * unitBytes;
+    const std::size_t count =
+        static_cast<std::size_t>(std::min<std::uint64_t>(unitBytes - within, out.size()));
+    std::copy_n(unit_.begin() + static_cast<std::ptrdiff_t>(within), count, out.begin());
+    out = out.subspan(count);
+    offset += count;
+  }
+  return true;
+}
+
+// ---- Volume ----
+
+Volume::Volume(ReadAt read, std::uint64_t start, const Geometry& geometry)
+    : read_(std::move(read)), start_(start), geometry_(geometry) {}
+
+bool Volume::ReadBytes(std::uint64_t volumeOffset, std::span<std::byte> out) const {
+  if (volumeOffset > UINT64_MAX - start_) return false;
+  return read_(start_ + volumeOffset, out);
+}
+
+std::unique_ptr<Volume> Volume::Open(ReadAt read, std::uint64_t start, std::string& error) {
+  std::vector<std::byte> boot(512);
+  if (!read(start, boot)) {
+    error = "the boot sector cannot be read";
+    return nullptr;
+  }
+  Geometry geometry;
+  if (!ParseBootSector(boot, geometry, error)) return nullptr;
+  std::unique_ptr<Volume> volume(new Volume(std::move(read), start, geometry));
+
+  // The MFT's own record is found through the boot sector alone; its first extent is then
+  // enough to reach any extension record that holds the rest of its runs.
+  const std::uint64_t mftBytes = geometry.mftCluster * geometry.clusterSize;
+  std::vector<std::byte> bytes(geometry.recordSize);
+  Record record;
+  std::string why;
+  if (!volume->ReadBytes(mftBytes, bytes) || !PrepareRecord(bytes, geometry.sectorSize, why) ||
+      !ParseRecord(bytes, record, why)) {
+    error = "the MFT's own record is unreadable" + (why.empty() ? std::string() : ": " + why);
+    return nullptr;
+  }
+  Content& mft = volume->mft_;
+  mft.volume_ = volume.get();
+  mft.resident_ = false;
+  for (const Attribute& a : record.attributes) {
+    if (a.type != kData || !a.name.empty() || a.resident || a.lowestVcn != 0) continue;
+    if (!DecodeRuns(a.runs, 0, mft.runs_, why)) {
+      error = "the MFT's data runs are damaged: " + why;
+      return nullptr;
+    }
+    mft.size_ = mft.initialized_ = a.dataSize;
+  }
+  if (mft.runs_.empty()) {
+    error = "the MFT's own record has no data runs";
+    return nullptr;
+  }
+  Content whole;
+  if (!volume->OpenUnnamed(0, kData, whole, why) || whole.resident_) {
+    error = "the MFT's data cannot be followed: " + why;
+    return nullptr;
+  }
+  mft = std::move(whole);
+  mft.volume_ = volume.get();
+
+  // The bitmap says which records are in use; without it every record is read and its own flag
+  // decides, which costs time, not correctness.
+  Content bitmap;
+  if (volume->OpenUnnamed(0, kBitmap, bitmap, why) && bitmap.Size() <= kMaxRecords / 8) {
+    std::vector<std::byte> bits(bitmap.Size());
+    if (bitmap.Read(0, bits, why)) {
+      volume->bitmap_.resize(bits.size());
+      std::memcpy(volume->bitmap_.data(), bits.data(), bits.size());
+    }
+  }
+  // Without the upper-case table names still list, in ASCII case-insensitive order.
+  Content upcase;
+  if (volume->OpenUnnamed(10, kData, upcase, why) && upcase.Size() == 2 * kUpCaseUnits) {
+    std::vector<std::byte> units(2 * kUpCaseUnits);
+    if (upcase.Read(0, units, why)) {
+      volume->upcase_.resize(kUpCaseUnits);
+      for (std::size_t i = 0; i < kUpCaseUnits; ++i) volume->upcase_[i] = Le16(units, 2 * i);
+    }
+  }
+  return volume;
+}
+
+bool Volume::ReadRecord(std::uint64_t number, std::vector<std::byte>& buffer, Record& record,
+                        std::string& error) const {
+  buffer.resize(geometry_.recordSize);
+  const std::uint64_t offset = number * geometry_.recordSize;
+  if (number >= kMaxRecords || offset >= mft_.size_) {
+    error = "record " + std::to_string(number) + " lies outside the MFT";
+    return false;
+  }
+  if (!mft_.ReadMapped(offset, buffer, error) || !PrepareRecord(buffer, geometry_.sectorSize, error) ||
+      !ParseRecord(buffer, record, error)) {
+    error = RecordProblem(number, error);
+    return false;
+  }
+  return true;
+}
+
+bool Volume::OpenUnnamed(std::uint64_t number, std::uint32_t type, Content& content,
+                         std::string& error) const {
+  std::vector<std::byte> buffer;
+  Record record;
+  if (!ReadRecord(number, buffer, record, error)) return false;
+  for (const Attribute& a : record.attributes) {
+    if (a.type == type && a.name.empty() && (a.resident || a.lowestVcn == 0)) {
+      return OpenAttribute(number, a.instance, number, content, error);
+    }
+  }
+  // Only in an extension record: the attribute list says where its first extent is.
+  for (const Attribute& a : record.attributes) {
+    if (a.type != kAttributeList) continue;
+    Content list;
+    std::vector<std::byte> bytes;
+    std::vector<ListEntry> entries;
+    if (!OpenAttribute(number, a.instance, number, list, error)) return false;
+    bytes.resize(static_cast<std::size_t>(std::min<std::uint64_t>(list.Size(), 1 << 24)));
+    if (!list.Read(0, bytes, error) || !ParseAttributeList(bytes, entries, error)) return false;
+    for (const ListEntry& e : entries) {
+      if (e.type == type && e.name.empty() && e.lowestVcn == 0) {
+        return OpenAttribute(RecordOf(e.record), e.instance, number, content, error);
+      }
+    }
+  }
+  error = RecordProblem(number, "has no such attribute");
+  return false;
+}
+
+bool Volume::OpenAttribute(std::uint64_t holder, std::uint16_t instance, std::uint64_t base,
+                           Content& content, std::string& error) const {
+  content = Content();
+  content.volume_ = this;
+  std::vector<std::byte> buffer;
+  Record record;
+  if (!ReadRecord(holder, buffer, record, error)) return false;
+  const Attribute* found = nullptr;
+  for (const Attribute& a : record.attributes) {
+    if (a.instance == instance) found = &a;
+  }
+  if (found == nullptr) {
+    error = RecordProblem(holder, "the attribute listed for it is gone");
+    return false;
+  }
+  if (found->resident) {
+    content.resident_ = true;
+    content.value_.assign(found->value.begin(), found->value.end());
+    content.size_ = content.initialized_ = found->value.size();
+    return true;
+  }
+  content.resident_ = false;
+  content.size_ = found->dataSize;
+  content.initialized_ = std::min(found->initializedSize, found->dataSize);
+  if ((found->flags & kCompressedAttribute) != 0 && found->compressionUnit != 0) {
+    if (found->compressionUnit > 8 ||
+        (geometry_.clusterSize << found->compressionUnit) > (1u << 22)) {
+      error = RecordProblem(holder, "compression unit too large");
+      return false;
+    }
+    content.unitClusters_ = 1u << found->compressionUnit;
+  }
+  if (!DecodeRuns(found->runs, found->lowestVcn, content.runs_, error)) {
+    error = RecordProblem(holder, error);
+    return false;
+  }
+  const std::uint64_t clusters =
+      (found->allocatedSize + geometry_.clusterSize - 1) / geometry_.clusterSize;
+  if (found->highestVcn + 1 >= clusters) return true;
+
+  // More extents, named by the base record's attribute list.
+  const std::uint32_t type = found->type;
+  const std::vector<std::byte> name(found->name.begin(), found->name.end());
+  Record baseRecord;
+  std::vector<std::byte> baseBuffer;
+  if (!ReadRecord(base, baseBuffer, baseRecord, error)) return false;
+  for (const Attribute& a : baseRecord.attributes) {
+    if (a.type != kAttributeList) continue;
+    std::vector<std::byte> bytes;
+    if (a.resident) {
+      bytes.assign(a.value.begin(), a.value.end());
+    } else {
+      // A non-resident list has a single extent of its own.
+      Content list;
+      list.volume_ = this;
+      list.resident_ = false;
+      list.size_ = list.initialized_ = std::min<std::uint64_t>(a.dataSize, 1 << 24);
+      if (!DecodeRuns(a.runs, 0, list.runs_, error)) return false;
+      bytes.resize(list.size_);
+      if (!list.Read(0, bytes, error)) return false;
+    }
+    std::vector<ListEntry> entries;
+    if (!ParseAttributeList(bytes, entries, error)) {
+      error = RecordProblem(base, error);
+      return false;
+    }
+    for (const ListEntry& e : entries) {
+      if (e.type != type || e.lowestVcn == 0 || !SameName(e.name, name)) continue;
+      Record extent;
+      std::vector<std::byte> extentBuffer;
+      if (!ReadRecord(RecordOf(e.record), extentBuffer, extent, error)) return false;
+      for (const Attribute& x : extent.attributes) {
+        if (x.instance != e.instance || x.type != type || x.resident) continue;
+        if (!DecodeRuns(x.runs, x.lowestVcn, content.runs_, error)) {
+          error = RecordProblem(RecordOf(e.record), error);
+          return false;
+        }
+      }
+      if (content.runs_.size() > (1u << 20)) {
+        error = RecordProblem(base, "too many data runs");
+        return false;
+      }
+    }
+  }
+  std::sort(content.runs_.begin(), content.runs_.end(),
+            [](const Run& a, const Run& b) { return a.vcn < b.vcn; });
+  return true;
+}
+
+bool Volume::InBitmap(std::uint64_t record) const {
+  if (bitmap_.empty()) return true;
+  const std::uint64_t byte = record / 8;
+  return byte < bitmap_.size() && (bitmap_[byte] & (1u << (record % 8))) != 0;
+}
+
+std::uint32_t Volume::AddName(std::span<const std::byte> utf16) {
+  const auto offset = static_cast<std::uint32_t>(names_.size());
+  for (std::size_t i = 0; i + 1 < utf16.size(); i += 2) names_.push_back(Le16(utf16, i));
+  return offset;
+}
+
+void Volume::Load(const ProblemSink& problem) {
+  slots_.clear();
+  links_.clear();
+  streams_.clear();
+  names_.clear();
+  mountPoints_.clear();
+  const std::uint64_t recordSize = geometry_.recordSize;
+  const std::uint64_t total = std::min(mft_.size_ / recordSize, kMaxRecords);
+  std::vector<std::byte> chunk;
+  std::vector<char> unreadable;
+  Record record;
+  std::string error;
+  // Front to back: the MFT's runs in order, a large chunk at a time.
+  for (std::uint64_t first = 0; first < total;) {
+    const std::uint64_t count = std::min<std::uint64_t>(kChunkBytes / recordSize, total - first);
+    // Skip a chunk whose records are all free without reading it.
+    bool any = false;
+    for (std::uint64_t n = first; n < first + count && !any; ++n) any = InBitmap(n);
+    if (!any) {
+      first += count;
+      continue;
+    }
+    chunk.resize(count * recordSize);
+    unreadable.assign(count, 0);
+    if (!mft_.ReadMapped(first * recordSize, chunk, error)) {
+      // Read record by record, so one bad sector costs only the records it holds.
+      std::vector<std::byte> one(recordSize);
+      for (std::uint64_t n = first; n < first + count; ++n) {
+        std::span<std::byte> slot(chunk.data() + (n - first) * recordSize, recordSize);
+        if (!mft_.ReadMapped(n * recordSize, slot, error)) {
+          unreadable[n - first] = 1;
+          if (InBitmap(n)) problem(RecordProblem(n, "cannot be read: " + error));
+        }
+      }
+    }
+    slots_.resize(first + count);
+    for (std::uint64_t n = first; n < first + count; ++n) {
+      if (!InBitmap(n) || unreadable[n - first] != 0) continue;
+      const std::span<std::byte> bytes(chunk.data() + (n - first) * recordSize, recordSize);
+      if (Le32(bytes, 0) == 0 && bitmap_.empty()) continue;  // never written
+      if (!PrepareRecord(bytes, geometry_.sectorSize, error) || !ParseRecord(bytes, record, error)) {
+        problem(RecordProblem(n, error + "; left out"));
+        continue;
+      }
+      if (!record.InUse()) continue;
+      const std::uint64_t baseNumber =
+          record.baseReference == 0 ? n : RecordOf(record.baseReference);
+      if (baseNumber >= total) {
+        problem(RecordProblem(n, "extends a record outside the MFT; left out"));
+        continue;
+      }
+      const auto base = static_cast<std::uint32_t>(baseNumber);
+      const std::uint16_t ownerSequence =
+          record.baseReference == 0 ? record.sequence : SequenceOf(record.baseReference);
+      if (record.baseReference == 0) {
+        Slot& slot = slots_[n];
+        slot.sequence = record.sequence;
+        slot.state = kBase | (record.IsDirectory() ? kDirectory : 0);
+      }
+      for (const Attribute& a : record.attributes) {
+        if (a.type == kFileName && a.resident) {
+          FileName name;
+          if (!ParseFileName(a.value, name)) {
+            problem(RecordProblem(n, "a file name attribute is malformed; that name is left out"));
+            continue;
+          }
+          if (name.nameSpace == kDosNames) continue;
+          if (RecordOf(name.parent) >= total) {
+            problem(RecordProblem(n, "a name's folder lies outside the MFT; that name is left out"));
+            continue;
+          }
+          Link link;
+          link.parent = static_cast<std::uint32_t>(RecordOf(name.parent));
+          link.record = base;
+          link.nameOffset = AddName(name.name);
+          link.nameLength = static_cast<std::uint16_t>(name.name.size() / 2);
+          link.ownerSequence = ownerSequence;
+          link.parentSequence = SequenceOf(name.parent);
+          links_.push_back(link);
+        } else if (a.type == kData && !a.name.empty() && (a.resident || a.lowestVcn == 0)) {
+          StreamInfo stream;
+          stream.record = base;
+          stream.holder = static_cast<std::uint32_t>(n);
+          stream.size = a.Size();
+          stream.nameOffset = AddName(a.name);
+          stream.nameLength = static_cast<std::uint16_t>(a.name.size() / 2);
+          stream.instance = a.instance;
+          stream.flags = a.flags;
+          stream.ownerSequence = ownerSequence;
+          stream.resident = a.resident;
+          if (a.resident && a.value.size() >= 2) stream.head = Le16(a.value, 0);
+          streams_.push_back(stream);
+        } else if (a.type == kReparsePoint && a.resident && a.value.size() >= 4 &&
+                   Le32(a.value, 0) == kMountPointTag) {
+          mountPoints_.emplace_back(base, ownerSequence);
+        }
+      }
+    }
+    first += count;
+  }
+  Index(problem);
+}
+
+void Volume::Index(const ProblemSink& problem) {
+  const auto owned = [this](std::uint32_t record, std::uint16_t sequence) {
+    return record < slots_.size() && (slots_[record].state & kBase) != 0 &&
+           slots_[record].sequence == sequence;
+  };
+  for (const auto& [record, sequence] : mountPoints_) {
+    if (owned(record, sequence)) slots_[record].state |= kMountPoint;
+  }
+  mountPoints_.clear();
+  mountPoints_.shrink_to_fit();
+
+  // A name counts when its record is a live base record and its folder is a live folder of the
+  // sequence the name expects; the file system's own files are never entries.
+  std::erase_if(links_, [&](const Link& link) {
+    if (!owned(link.record, link.ownerSequence)) return true;
+    if (link.record < kFirstUserRecord) return true;
+    if (!owned(link.parent, link.parentSequence) ||
+        (slots_[link.parent].state & kDirectory) == 0) {
+      const std::u16string_view name = Name(link);
+      std::string shown;
+      for (const char16_t c : name) shown += c < 0x80 && c >= 0x20 ? static_cast<char>(c) : '?';
+      problem(RecordProblem(link.record, "the folder of its name \"" + shown + "\" (record " +
+                                             std::to_string(link.parent) +
+                                             ") is missing or damaged; that name is not listed"));
+      return true;
+    }
+    return false;
+  });
+  // By folder first, in one counting pass (folders hold a few dozen names, the volume many
+  // thousands), then each folder's names in its index order.
+  {
+    std::vector<std::uint32_t> starts(slots_.size() + 1, 0);
+    for (const Link& link : links_) ++starts[link.parent + 1];
+    for (std::size_t i = 1; i < starts.size(); ++i) starts[i] += starts[i - 1];
+    std::vector<Link> sorted(links_.size());
+    std::vector<std::uint32_t> next(starts.begin(), starts.end() - 1);
+    for (const Link& link : links_) sorted[next[link.parent]++] = link;
+    links_ = std::move(sorted);
+    const auto byName = [this](const Link& a, const Link& b) {
+      const std::u16string_view x = Name(a);
+      const std::u16string_view y = Name(b);
+      if (x != y) return NameLess(x, y);
+      return a.record < b.record;
+    };
+    for (std::size_t folder = 0; folder + 1 < starts.size(); ++folder) {
+      if (starts[folder + 1] - starts[folder] > 1) {
+        std::sort(links_.begin() + starts[folder], links_.begin() + starts[folder + 1], byName);
+      }
+    }
+  }
+  // The same name twice in a folder for the same record (a Win32 and a POSIX copy, say) is one.
+  links_.erase(std::unique(links_.begin(), links_.end(),
+                           [this](const Link& a, const Link& b) {
+                             return a.parent == b.parent && a.record == b.record &&
+                                    Name(a) == Name(b);
+                           }),
+               links_.end());
+  links_.shrink_to_fit();
+
+  std::erase_if(streams_,
+                [&](const StreamInfo& s) { return !owned(s.record, s.ownerSequence); });
+  std::stable_sort(streams_.begin(), streams_.end(), [this](const StreamInfo& a, const StreamInfo& b) {
+    if (a.record != b.record) return a.record < b.record;
+    return NameLess(Name(a), Name(b));
+  });
+  streams_.shrink_to_fit();
+  for (std::size_t i = 0; i < streams_.size();) {
+    std::size_t j = i;
+    while (j < streams_.size() && streams_[j].record == streams_[i].record) ++j;
+    Slot& slot = slots_[streams_[i].record];
+    slot.firstStream = static_cast<std::uint32_t>(i);
+    slot.streamCount = static_cast<std::uint32_t>(j - i);
+    i = j;
+  }
+}
+
+bool Volume::NameLess(std::u16string_view a, std::u16string_view b) const {
+  const std::size_t n = std::min(a.size(), b.size());
+  for (std::size_t i = 0; i < n; ++i) {
+    const char16_t x = UpCase(a[i]);
+    const char16_t y = UpCase(b[i]);
+    if (x != y) return x < y;
+  }
+  if (a.size() != b.size()) return a.size() < b.size();
+  return a < b;
+}
+
+std::span<const Link> Volume::Children(std::uint32_t folder) const {
+  const auto [first, last] = std::equal_range(
+      links_.begin(), links_.end(), folder, [](const auto& x, const auto& y) {
+        if constexpr (std::is_same_v<std::decay_t<decltype(x)>, Link>) {
+          return x.parent < y;
+        } else {
+          return x < y.parent;
+        }
+      });
+  return {first, last};
+}
+
+bool Volume::IsDirectory(std::uint32_t record) const {
+  return record < slots_.size() && (slots_[record].state & kDirectory) != 0;
+}
+
+bool Volume::IsMountPoint(std::uint32_t record) const {
+  return record < slots_.size() && (slots_[record].state & kMountPoint) != 0;
+}
+
+std::span<const StreamInfo> Volume::Streams(std::uint32_t record) const {
+  if (record >= slots_.size()) return {};
+  const Slot& slot = slots_[record];
+  return std::span<const StreamInfo>(streams_).subspan(slot.firstStream, slot.streamCount);
+}
+
+std::u16string_view Volume::Name(const Link& link) const {
+  return {names_.data() + link.nameOffset, link.nameLength};
+}
+
+std::u16string_view Volume::Name(const StreamInfo& stream) const {
+  return {names_.data() + stream.nameOffset, stream.nameLength};
+}
+
+bool Volume::RecordLocation(std::uint64_t number, std::uint64_t& offset) const {
+  const std::uint64_t cluster = geometry_.clusterSize;
+  const std::uint64_t at = number * geometry_.recordSize;
+  const std::uint64_t vcn = at / cluster;
+  for (const Run& run : mft_.runs_) {
+    if (vcn >= run.vcn && vcn < run.vcn + run.length && run.lcn != Run::kSparse) {
+      offset = (static_cast<std::uint64_t>(run.lcn) + vcn - run.vcn) * cluster + at % cluster;
+      return true;
+    }
+  }
+  return false;
+}
+
+bool Volume::OpenStream(const StreamInfo& stream, Content& content, std::string& error) const {
+  return OpenAttribute(stream.holder, stream.instance, stream.record, content, error);
+}
+
+}  // namespace tessaline::ntfs

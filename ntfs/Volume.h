@@ -1,0 +1,169 @@
+// A read-only NTFS volume read from its bytes alone: a disk image, a partition, a device. No file
+// system call is made; whoever opens the volume hands over a function that reads bytes at an
+// offset, so the same reader runs in both builds, under Wine, and in the fuzzer.
+//
+// Load() reads the Master File Table once, front to back in its on-disk order, and keeps for
+// every file and folder only what a stream listing needs: its names (each link once, DOS 8.3
+// aliases left out, every name exactly as stored), whether it is a folder or a mount point, and
+// its named data streams with their sizes. Extension records are folded into their base records
+// by the reference each carries, so attributes moved out through an attribute list are found in
+// the same pass. A record that cannot be read is reported and left out; the others stay listed.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "ntfs/Record.h"
+#include "ntfs/Runs.h"
+
+namespace tessaline::ntfs {
+
+// Fills `out` with the bytes at `offset` of the image or device; false when they are not all
+// there.
+using ReadAt = std::function<bool(std::uint64_t offset, std::span<std::byte> out)>;
+// A record that could not be used, as one sentence ("MFT record 42: update sequence mismatch…").
+using ProblemSink = std::function<void(const std::string& problem)>;
+
+struct Geometry {
+  std::uint32_t sectorSize = 0;
+  std::uint32_t clusterSize = 0;
+  std::uint32_t recordSize = 0;
+  std::uint64_t totalSectors = 0;
+  std::uint64_t mftCluster = 0;
+};
+// The boot sector's fields, checked: false (with `error` set) when the sector is not NTFS's or
+// its sizes are impossible.
+bool ParseBootSector(std::span<const std::byte> sector, Geometry& geometry, std::string& error);
+
+// A name of a file or folder: `record` has the name `text` in the folder `parent`.
+struct Link {
+  std::uint32_t parent = 0;
+  std::uint32_t record = 0;
+  std::uint32_t nameOffset = 0;
+  std::uint16_t nameLength = 0;      // UTF-16 units
+  std::uint16_t ownerSequence = 0;   // the sequence number the name's record must have
+  std::uint16_t parentSequence = 0;  // the sequence number its folder must have
+};
+
+// A named data stream of a file or folder.
+struct StreamInfo {
+  std::uint32_t record = 0;  // the file or folder
+  std::uint32_t holder = 0;  // the record that holds the stream's first extent (or its value)
+  std::uint64_t size = 0;
+  std::uint32_t nameOffset = 0;
+  std::uint16_t nameLength = 0;
+  std::uint16_t instance = 0;  // the attribute's instance number inside `holder`
+  std::uint16_t flags = 0;     // kCompressedAttribute, kSparseAttribute, kEncryptedAttribute
+  std::uint16_t ownerSequence = 0;
+  // A resident stream's first two bytes (little-endian; 0 when shorter), so a probe that only
+  // needs them is spared a second read of the record.
+  bool resident = false;
+  std::uint16_t head = 0;
+};
+
+class Volume;
+
+// The bytes of one attribute's data, resolved once (its value, or all its runs) and then read
+// at any offset. Holes and the part past the initialized size read as zeros; compressed data is
+// decompressed unit by unit.
+class Content {
+ public:
+  std::uint64_t Size() const { return size_; }
+  // False (with `error` set) when the range is outside the data or the disk cannot be read.
+  bool Read(std::uint64_t offset, std::span<std::byte> out, std::string& error);
+
+ private:
+  friend class Volume;
+  // The bytes at `offset` through the runs, holes as zeros, with no regard to sizes.
+  bool ReadMapped(std::uint64_t offset, std::span<std::byte> out, std::string& error) const;
+  const Volume* volume_ = nullptr;
+  bool resident_ = true;
+  std::vector<std::byte> value_;
+  std::vector<Run> runs_;
+  std::uint64_t size_ = 0;
+  std::uint64_t initialized_ = 0;
+  std::uint32_t unitClusters_ = 0;  // 0: not compressed
+  std::uint64_t cachedUnit_ = UINT64_MAX;
+  std::vector<std::byte> unit_;
+};
+
+class Volume {
+ public:
+  static constexpr std::uint32_t kRootRecord = 5;
+  // Records below this one are the file system's own files, never listed as entries.
+  static constexpr std::uint32_t kFirstUserRecord = 16;
+
+  // Reads the boot sector at `start` and the MFT's own record, its bitmap and the upper-case
+  // table. Nothing when the bytes there are not an NTFS volume; `error` says why.
+  static std::unique_ptr<Volume> Open(ReadAt read, std::uint64_t start, std::string& error);
+
+  // The pass over the MFT. Each record that cannot be used goes to `problem`.
+  void Load(const ProblemSink& problem);
+
+  const Geometry& geometry() const { return geometry_; }
+  std::uint64_t RecordCount() const { return slots_.size(); }
+
+  // The names in a folder, in the folder index's order (upper-cased, then exact).
+  std::span<const Link> Children(std::uint32_t folder) const;
+  bool IsDirectory(std::uint32_t record) const;
+  bool IsMountPoint(std::uint32_t record) const;
+  std::span<const StreamInfo> Streams(std::uint32_t record) const;
+  std::u16string_view Name(const Link& link) const;
+  std::u16string_view Name(const StreamInfo& stream) const;
+
+  // Where record `number` starts, in bytes from the volume's start (for messages and tests).
+  bool RecordLocation(std::uint64_t number, std::uint64_t& offset) const;
+
+  // The stream's data for reading. False (with `error` set) when its record or runs are damaged.
+  bool OpenStream(const StreamInfo& stream, Content& content, std::string& error) const;
+
+  // Upper case as this volume compares names (its $UpCase table).
+  char16_t UpCase(char16_t c) const { return upcase_.empty() ? SimpleUpCase(c) : upcase_[c]; }
+  // Case-insensitive order of names, then exact order: a folder index's collation.
+  bool NameLess(std::u16string_view a, std::u16string_view b) const;
+
+ private:
+  friend class Content;
+  struct Slot {
+    std::uint32_t firstStream = 0;
+    std::uint32_t streamCount = 0;
+    std::uint16_t sequence = 0;
+    std::uint8_t state = 0;
+  };
+  static char16_t SimpleUpCase(char16_t c) {
+    return c >= u'a' && c <= u'z' ? static_cast<char16_t>(c - 32) : c;
+  }
+
+  explicit Volume(ReadAt read, std::uint64_t start, const Geometry& geometry);
+  bool ReadBytes(std::uint64_t volumeOffset, std::span<std::byte> out) const;
+  bool ReadRecord(std::uint64_t number, std::vector<std::byte>& buffer, Record& record,
+                  std::string& error) const;
+  // The data of the attribute with `instance` in record `holder`, the extents that an attribute
+  // list of `base` moved elsewhere included.
+  bool OpenAttribute(std::uint64_t holder, std::uint16_t instance, std::uint64_t base,
+                     Content& content, std::string& error) const;
+  bool OpenUnnamed(std::uint64_t record, std::uint32_t type, Content& content,
+                   std::string& error) const;
+  bool InBitmap(std::uint64_t record) const;
+  std::uint32_t AddName(std::span<const std::byte> utf16);
+  void Index(const ProblemSink& problem);
+
+  ReadAt read_;
+  std::uint64_t start_;
+  Geometry geometry_;
+  Content mft_;
+  std::vector<std::uint8_t> bitmap_;
+  std::vector<char16_t> upcase_;
+  std::vector<Slot> slots_;
+  std::vector<Link> links_;
+  std::vector<StreamInfo> streams_;
+  std::vector<char16_t> names_;
+  std::vector<std::pair<std::uint32_t, std::uint16_t>> mountPoints_;  // record, its sequence
+};
+
+}  // namespace tessaline::ntfs

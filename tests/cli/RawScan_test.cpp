@@ -1,0 +1,271 @@
+// scan's raw engine, driven as a process: over the volume beneath a mounted folder (--raw) its
+// rows equal the walker's through ntfs-3g in every format; over the image itself (--image) they
+// name their hosts from the volume's root; partitioned disks, damage and usage errors.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "tests/cli/CliProcess.h"
+#include "tests/platform/pe_samples.h"
+#include "tests/support/NtfsVolume.h"
+
+namespace tessaline::test {
+namespace {
+
+class CliRawScan : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(volume.Ok());
+    ASSERT_TRUE(volume.MakeDir(L"docs\\sub"));
+    ASSERT_TRUE(volume.MakeDir(L"docs\\.hidden"));
+    ASSERT_TRUE(volume.MakeDir(L"docs\\old.txt"));
+    ASSERT_TRUE(volume.MakeDir(L"docs\\jn"));
+    ASSERT_TRUE(volume.WriteFile(L"docs\\a.txt", "a"));
+    ASSERT_TRUE(volume.WriteStream(L"docs\\a.txt", L"s1", "hello"));
+    ASSERT_TRUE(volume.WriteStream(
+        L"docs\\a.txt", L"Zone.Identifier",
+        "[ZoneTransfer]\r\nZoneId=3\r\nReferrerUrl=https://r.example/\r\nHostUrl=https://h.example/\r\n"));
+    ASSERT_TRUE(volume.WriteFile(L"docs\\B, \u00e9.txt", "b"));
+    ASSERT_TRUE(volume.WriteStream(L"docs\\B, \u00e9.txt", L"x", "xx"));
+    ASSERT_TRUE(volume.WriteFile(L"docs\\notes.md", "n"));
+    ASSERT_TRUE(volume.WriteStream(L"docs\\notes.md", L"Zone.Identifier", "not a record"));
+    ASSERT_TRUE(volume.WriteStream(L"docs\\notes.md", L"big", std::string(100000, 'b')));
+    ASSERT_TRUE(volume.WriteStream(L"docs\\sub", L"fs", "f"));
+    ASSERT_TRUE(volume.WriteFile(L"docs\\sub\\inner.txt", "i"));
+    ASSERT_TRUE(volume.WriteStream(L"docs\\sub\\inner.txt", L"exe", MinimalImage()));
+    ASSERT_TRUE(volume.WriteStream(L"docs\\old.txt", L"o", "o"));
+    ASSERT_TRUE(volume.WriteFile(L"docs\\old.txt\\in.txt", "i"));
+    ASSERT_TRUE(volume.WriteStream(L"docs\\old.txt\\in.txt", L"i", "ii"));
+    ASSERT_TRUE(volume.WriteFile(L"docs\\.hidden\\h.txt", "h"));
+    ASSERT_TRUE(volume.WriteStream(L"docs\\.hidden\\h.txt", L"s", "s"));
+    ASSERT_TRUE(volume.WriteStream(L"docs\\jn", L"j", "j"));
+    ASSERT_TRUE(volume.MakeJunction(L"docs\\jn", L"docs\\sub"));
+    ASSERT_TRUE(volume.WriteStream(L"", L"root-stream", "r"));
+    // Everything written reaches the image before the raw engine reads it.
+    ASSERT_TRUE(volume.SetReadOnly(true));
+  }
+
+  std::string Docs() const { return Narrow(volume.Path(L"docs")); }
+
+  static std::string WithoutDrive(std::string text, const std::string& drive) {
+    for (std::size_t at = 0; (at = text.find(drive, at)) != std::string::npos;) text.erase(at, drive.size());
+    return text;
+  }
+
+  NtfsVolume volume;
+};
+
+TEST_F(CliRawScan, RowsEqualTheWalkersInEveryFormat) {
+  const struct {
+    std::vector<std::string> options;
+  } cases[] = {
+      {{"--recurse", "--format", "csv"}},
+      {{"--recurse", "--format", "json", "--include-zone-records"}},
+      {{"--format", "json"}},
+      {{"--recurse", "--format", "table"}},
+      {{"--recurse", "--format", "report"}},
+      {{"--recurse", "--format", "csv", "--mask", "*.txt"}},
+      {{"--format", "csv", "--mask", "a*", "--include-zone-records"}},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> walker{"scan", Docs()};
+    walker.insert(walker.end(), c.options.begin(), c.options.end());
+    std::vector<std::string> raw = walker;
+    raw.push_back("--raw");
+    const CliRun expected = RunCli(walker);
+    const CliRun run = RunCli(raw);
+    SCOPED_TRACE(expected.out);
+    EXPECT_EQ(0, expected.status) << expected.err;
+    EXPECT_EQ(0, run.status) << run.err;
+    EXPECT_EQ("", run.err);
+    EXPECT_NE("", run.out);
+    EXPECT_EQ(expected.out, run.out);
+  }
+}
+
+TEST_F(CliRawScan, ImageRowsNameTheirHostsFromTheVolumeRoot) {
+  const std::string drive = Narrow(volume.Root()).substr(0, 2);  // "N:"
+  const CliRun mounted = RunCli({"scan", Docs(), "--recurse", "--format", "json", "--raw"});
+  ASSERT_EQ(0, mounted.status) << mounted.err;
+  for (const char* inside : {"\\docs", "/docs", "docs", "\\DOCS\\"}) {
+    SCOPED_TRACE(inside);
+    const CliRun run = RunCli({"scan", "--image", volume.ImagePath(), inside, "--recurse",
+                               "--format", "json"});
+    EXPECT_EQ(0, run.status) << run.err;
+    if (std::string(inside) != "\\DOCS\\") {
+      EXPECT_EQ(WithoutDrive(mounted.out, drive), run.out);
+    }
+  }
+  // Without a folder: the root's entries, its own stream never.
+  const CliRun root = RunCli({"scan", "--image", volume.ImagePath(), "--format", "csv"});
+  EXPECT_EQ(0, root.status) << root.err;
+  EXPECT_EQ("Filename,Stream Name,Stream Type,Content Type,Base Type,Size\r\n", root.out);
+  const CliRun all =
+      RunCli({"scan", "--image", volume.ImagePath(), "--recurse", "--format", "csv"});
+  EXPECT_NE(std::string::npos, all.out.find("\r\n\\docs\\sub\\inner.txt,exe,$DATA,Executable,File,"))
+      << all.out;
+  EXPECT_EQ(std::string::npos, all.out.find("root-stream")) << all.out;
+}
+
+// However the volume is mounted: here a bind mount that shows only \docs, found through the
+// mount table's root for that mount.
+TEST_F(CliRawScan, FindsTheVolumeBeneathABindMount) {
+  const std::filesystem::path bind = std::filesystem::path(volume.ImagePath()).parent_path() / "bind";
+  std::filesystem::create_directories(bind);
+  const std::string docs = volume.PosixPath(L"docs");
+  ASSERT_EQ(0, std::system(("mount --bind '" + docs + "' '" + bind.string() + "'").c_str()));
+  const CliRun run = RunCli({"scan", bind.string(), "--recurse", "--format", "csv", "--raw"});
+  std::system(("umount '" + bind.string() + "'").c_str());
+  const CliRun expected = RunCli({"scan", Docs(), "--recurse", "--format", "csv", "--raw"});
+  EXPECT_EQ(0, run.status) << run.err;
+  // The rows name the folder as it was given: the bind mount's path in its drive form.
+  std::string caption = "C:" + bind.string();
+  for (char& c : caption) if (c == '/') c = '\\';
+  std::string out = expected.out;
+  for (std::size_t at = 0; (at = out.find(Docs(), at)) != std::string::npos; at += caption.size()) {
+    out.replace(at, Docs().size(), caption);
+  }
+  EXPECT_EQ(out, run.out);
+}
+
+TEST_F(CliRawScan, FindsTheVolumeOnPartitionedDisks) {
+  std::ifstream in(volume.ImagePath(), std::ios::binary);
+  const std::string image((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::string expected =
+      RunCli({"scan", "--image", volume.ImagePath(), "\\docs", "--format", "csv"}).out;
+  constexpr std::size_t kStart = 2048 * 512;
+  for (const bool gpt : {false, true}) {
+    SCOPED_TRACE(gpt ? "GPT" : "MBR");
+    std::string disk(kStart, '\0');
+    const auto put = [&disk](std::size_t at, std::uint64_t value, int width) {
+      for (int i = 0; i < width; ++i) disk[at + i] = static_cast<char>(value >> (8 * i));
+    };
+    put(0x1FE, 0xAA55, 2);
+    put(0x1BE + 4, gpt ? 0xEE : 0x07, 1);
+    put(0x1BE + 8, gpt ? 1 : 2048, 4);
+    if (gpt) {
+      std::memcpy(disk.data() + 512, "EFI PART", 8);
+      put(512 + 0x48, 2, 8);
+      put(512 + 0x50, 128, 4);
+      put(512 + 0x54, 128, 4);
+      put(1024, 0xEBD0A0A2, 4);
+      put(1024 + 0x20, 2048, 8);
+    }
+    const std::string path = volume.ImagePath() + ".disk";
+    std::ofstream(path, std::ios::binary) << disk << image;
+    const CliRun found = RunCli({"scan", "--image", path, "\\docs", "--format", "csv"});
+    EXPECT_EQ(0, found.status) << found.err;
+    EXPECT_EQ(expected, found.out);
+    const CliRun atOffset = RunCli(
+        {"scan", "--image", path, "--offset", std::to_string(kStart), "\\docs", "--format", "csv"});
+    EXPECT_EQ(expected, atOffset.out);
+    const CliRun wrongOffset = RunCli({"scan", "--image", path, "--offset", "512", "\\docs"});
+    EXPECT_EQ(2, wrongOffset.status);
+    EXPECT_NE(std::string::npos, wrongOffset.err.find("not a readable NTFS volume: no NTFS boot sector"))
+        << wrongOffset.err;
+    std::filesystem::remove(path);
+  }
+}
+
+TEST_F(CliRawScan, DamagedRecordIsReportedAndTheOtherRowsListed) {
+  std::ifstream in(volume.ImagePath(), std::ios::binary);
+  std::string image((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  // The record of "B, é.txt": the one that holds its name in UTF-16.
+  const std::string name("B\0,\0 \0\xe9\0.\0t\0x\0t\0", 16);
+  const std::size_t at = image.find(name);
+  ASSERT_NE(std::string::npos, at);
+  const std::size_t record = at / 1024 * 1024;
+  ASSERT_EQ(0, image.compare(record, 4, "FILE"));
+  image[record + 510] ^= 0x55;  // the first sector's update sequence: a torn write
+  const std::string path = volume.ImagePath() + ".damaged";
+  std::ofstream(path, std::ios::binary) << image;
+  const CliRun run = RunCli({"scan", "--image", path, "\\docs", "--recurse", "--format", "csv"});
+  std::filesystem::remove(path);
+  EXPECT_EQ(1, run.status);
+  EXPECT_NE(std::string::npos, run.err.find(": MFT record ")) << run.err;
+  EXPECT_NE(std::string::npos, run.err.find("update sequence mismatch in sector 0")) << run.err;
+  EXPECT_NE(std::string::npos, run.out.find("\\docs\\a.txt,s1,$DATA,Unknown,File,5")) << run.out;
+  EXPECT_EQ(std::string::npos, run.out.find("B, ")) << run.out;
+}
+
+// Names as malware or a Linux system leaves them. The walker reaches each by its exact name now;
+// the one name Win32 cannot express (a backslash in it) the walker reports and leaves out, while
+// the raw engine, which opens nothing by name, lists it.
+TEST(CliRawScanNames, HostileNamesGiveTheWalkersRowsAndTheUnopenableOneToo) {
+  NtfsVolume volume;
+  ASSERT_TRUE(volume.Ok());
+  const std::string root = volume.PosixPath(L"") + "/";
+  const auto write = [](const std::string& path, const std::string& bytes) {
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+    const bool ok = fd >= 0 && ::write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
+    if (fd >= 0) close(fd);
+    return ok;
+  };
+  ASSERT_TRUE(volume.MakeDir(L"h"));
+  const std::string h = root + "h/";
+  for (const std::string& host : {std::string("payload."), std::string("blank "), std::string("CON"),
+                                  std::string("aux.txt"), std::string("x")}) {
+    ASSERT_TRUE(write(h + host, "data"));
+    ASSERT_TRUE(write(h + host + ":s", host));
+  }
+  ASSERT_TRUE(write(h + "x: ", "1"));
+  ASSERT_TRUE(write(h + "x:x.", "22"));
+  ASSERT_TRUE(write(h + "x:a ", "333"));
+  // Two hosts whose names differ only in an unpaired surrogate (ntfs-3g takes its 3-byte form).
+  ASSERT_TRUE(write(h + "\xED\xA0\x80", "a"));
+  ASSERT_TRUE(write(h + "\xED\xA0\x80:s1", "1"));
+  ASSERT_TRUE(write(h + "\xED\xB0\x81", "b"));
+  ASSERT_TRUE(write(h + "\xED\xB0\x81:s2", "22"));
+  ASSERT_TRUE(write(h + "..\\victim", "v"));
+  ASSERT_TRUE(write(h + "..\\victim:v", "vvv"));
+  ASSERT_TRUE(volume.SetReadOnly(true));
+
+  const std::string folder = Narrow(volume.Path(L"h"));
+  const CliRun walker = RunCli({"scan", folder, "--format", "csv"});
+  const CliRun raw = RunCli({"scan", folder, "--format", "csv", "--raw"});
+  EXPECT_EQ(1, walker.status);
+  EXPECT_NE(std::string::npos, walker.err.find("victim: error 123")) << walker.err;
+  EXPECT_EQ(0, raw.status) << raw.err;
+  const std::string victimRow = folder + "\\..\\victim,v,$DATA,Unknown,File,3\r\n";
+  const std::size_t at = raw.out.find(victimRow);
+  ASSERT_NE(std::string::npos, at) << raw.out;
+  EXPECT_EQ(walker.out, raw.out.substr(0, at) + raw.out.substr(at + victimRow.size()));
+  for (const char* row : {"\\payload.,s,", "\\blank ,s,", "\\CON,s,", "\\aux.txt,s,", "\\x, ,",
+                          "\\x,x.,", "\\x,a ,", ",s1,$DATA,Unknown,File,1", ",s2,$DATA,Unknown,File,2"}) {
+    EXPECT_NE(std::string::npos, raw.out.find(row)) << row << "\n" << raw.out;
+  }
+}
+
+TEST_F(CliRawScan, UsageErrorsEndWithStatusTwo) {
+  const std::string notNtfs = volume.ImagePath() + ".zeros";
+  std::ofstream(notNtfs, std::ios::binary) << std::string(1 << 16, '\0');
+  const struct {
+    std::vector<std::string> arguments;
+    const char* err;
+  } cases[] = {
+      {{"scan", "--image", "/nonexistent/disk.img"}, "disk.img: cannot be opened: error "},
+      {{"scan", "--image", notNtfs}, "neither an NTFS volume nor a disk with an NTFS partition"},
+      {{"scan", "--image", volume.ImagePath(), "\\missing"}, "\\missing: The folder does not exist."},
+      {{"scan", "--image", volume.ImagePath(), "\\docs\\a.txt"}, "The folder does not exist."},
+      {{"scan", "--raw", "C:\\proc"}, "the volume beneath this folder cannot be read directly"},
+      {{"scan", "--raw", "--image", volume.ImagePath()}, "excludes"},
+      {{"scan", Docs(), "--offset", "0"}, "requires"},
+  };
+  for (const auto& c : cases) {
+    const CliRun run = RunCli(c.arguments);
+    EXPECT_EQ(2, run.status) << c.arguments[1];
+    EXPECT_NE(std::string::npos, run.err.find(c.err)) << run.err;
+    EXPECT_EQ("", run.out);
+  }
+  std::filesystem::remove(notNtfs);
+}
+
+}  // namespace
+}  // namespace tessaline::test

@@ -1,0 +1,50 @@
+// NTFS images for the raw reader's tests, made at test time with mkntfs and filled through
+// ntfs-3g: the kinds of entries a scan meets (streams on files and folders, a hard link, a
+// mount point), hostile names, a 4 GiB sparse stream, a compressed stream, a file with enough
+// streams to need an attribute list, and a deep tree. Natively only.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <set>
+#include <span>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "ntfs/Volume.h"
+#include "tests/support/NtfsVolume.h"
+
+namespace tessaline::test {
+
+// (host path from the volume root, "\docs\a.txt"; stream name; size): a listing row as the raw
+// reader, fls and libfsntfs can all give it. Text is UTF-8 (unpaired surrogates as WTF-8).
+using HostStreamSize = std::tuple<std::string, std::string, std::uint64_t>;
+
+// The fixture's folders and what each holds, built on `volume` (natively mounted).
+struct Fixture {
+  // Every named stream the fixture made, with its host path and size.
+  std::set<HostStreamSize> streams;
+  // Bytes written to a few streams, to check what the reader reads back.
+  std::string compressedText;  // \comp\c.txt:packed
+  std::string image;           // \docs\sub\inner.txt:exe
+};
+// False (after ADD_FAILURE) when something could not be made. Two of the hostile hosts hold
+// unpaired surrogates, which some readers cannot print at all; `surrogates` leaves them out.
+bool BuildFixture(NtfsVolume& volume, Fixture& fixture, bool surrogates = true);
+
+// The image's bytes, read whole (the volume is remounted read-only first, so everything written
+// has reached the image).
+std::vector<std::byte> ReadImage(NtfsVolume& volume);
+
+// A ReadAt over bytes in memory.
+ntfs::ReadAt MemoryReader(std::span<const std::byte> bytes);
+
+// Every (host, stream, size) the reader lists under the root, each name of a file once, walked
+// with a guard against folder cycles. Names go to UTF-8 as WTF-8 does.
+std::set<HostStreamSize> ListAll(const ntfs::Volume& volume);
+
+std::string Wtf8(std::u16string_view units);
+
+}  // namespace tessaline::test
