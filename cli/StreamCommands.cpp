@@ -122,13 +122,7 @@ int Add(const std::wstring& streamPath, const std::wstring& source) {
       problems.Report(sourceName, GetLastError());
       return problems.ExitStatus();
     }
-    const HANDLE handle = file.Get();
-    added = CreateStreamFromReader(
-        stream->host, stream->name,
-        [handle](BYTE* buffer, DWORD count, DWORD& delivered) {
-          return ReadFile(handle, buffer, count, &delivered, nullptr) != FALSE;
-        },
-        fault);
+    added = CreateStreamFromReader(stream->host, stream->name, FileReader(file.Get()), fault);
   }
   if (!added) {
     problems.Report(fault == CopyFault::Source ? sourceName : streamPath, GetLastError());

@@ -387,6 +387,45 @@ extern "C" DWORD GetFileSize(HANDLE hFile, LPDWORD lpFileSizeHigh) {
   return low;
 }
 
+// SetFilePointerEx: moves the position of a file or stream handle. Maps onto lseek(2):
+// FILE_BEGIN, FILE_CURRENT and FILE_END as SEEK_SET, SEEK_CUR and SEEK_END. A position before
+// the start fails with ERROR_INVALID_PARAMETER. Refuses: directory handles (ERROR_INVALID_FUNCTION), unknown
+// handles (ERROR_INVALID_HANDLE), other move methods (ERROR_INVALID_PARAMETER).
+extern "C" BOOL SetFilePointerEx(HANDLE hFile, LARGE_INTEGER liDistanceToMove,
+                                 PLARGE_INTEGER lpNewFilePointer, DWORD dwMoveMethod) {
+  FileObject* file = LookupHandleAs<FileObject>(hFile);
+  if (file == nullptr) return Fail(ERROR_INVALID_HANDLE);
+  if (file->isDirectory) return Fail(ERROR_INVALID_FUNCTION);
+  int whence = SEEK_SET;
+  switch (dwMoveMethod) {
+    case FILE_BEGIN: whence = SEEK_SET; break;
+    case FILE_CURRENT: whence = SEEK_CUR; break;
+    case FILE_END: whence = SEEK_END; break;
+    default: return Fail(ERROR_INVALID_PARAMETER);
+  }
+  const int fd = file->DataDescriptor();
+  if (fd < 0) return FailWithErrno(errno);
+  const off_t position = lseek(fd, static_cast<off_t>(liDistanceToMove.QuadPart), whence);
+  if (position < 0) return errno == EINVAL ? Fail(ERROR_INVALID_PARAMETER) : FailWithErrno(errno);
+  if (lpNewFilePointer != nullptr) lpNewFilePointer->QuadPart = position;
+  return TRUE;
+}
+
+// SetEndOfFile: makes the handle's position the end of its file or stream, cutting or growing
+// it. Maps onto ftruncate(2) at lseek's current position. Needs write access
+// (ERROR_ACCESS_DENIED otherwise); directory handles fail with ERROR_INVALID_FUNCTION, unknown
+// handles with ERROR_INVALID_HANDLE; ENOSPC → ERROR_DISK_FULL through the errno table.
+extern "C" BOOL SetEndOfFile(HANDLE hFile) {
+  FileObject* file = LookupHandleAs<FileObject>(hFile);
+  if (file == nullptr) return Fail(ERROR_INVALID_HANDLE);
+  if (file->isDirectory) return Fail(ERROR_INVALID_FUNCTION);
+  if (!CanWrite(*file)) return Fail(ERROR_ACCESS_DENIED);
+  const off_t position = lseek(file->fd, 0, SEEK_CUR);
+  if (position < 0) return FailWithErrno(errno);
+  if (ftruncate(file->fd, position) != 0) return FailWithErrno(errno);
+  return TRUE;
+}
+
 // CloseHandle: releases any object of the handle table (files, directories, streams, find and
 // mapping handles alike), closing its descriptor; the last handle on a delete-pending stream
 // removes that stream (see DeleteFileW). INVALID_HANDLE_VALUE is the current process's

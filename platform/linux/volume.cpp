@@ -220,6 +220,34 @@ extern "C" BOOL GetVolumeInformationW(LPCWSTR lpRootPathName, LPWSTR lpVolumeNam
   return TRUE;
 }
 
+// GetDiskFreeSpaceExW: the space of the volume that holds a directory (any existing path on it
+// will do; NULL is the current directory's). Maps onto statvfs(2): free to the caller is
+// f_bavail, total f_blocks, free f_bfree, each times f_frsize. Errors: the path's resolution
+// (2, 3, 123), statvfs' errno through the errno table.
+extern "C" BOOL GetDiskFreeSpaceExW(LPCWSTR lpDirectoryName,
+                                    PULARGE_INTEGER lpFreeBytesAvailableToCaller,
+                                    PULARGE_INTEGER lpTotalNumberOfBytes,
+                                    PULARGE_INTEGER lpTotalNumberOfFreeBytes) {
+  std::string directory = ".";
+  if (lpDirectoryName != nullptr) {
+    ResolvedPath path;
+    DWORD error = ERROR_SUCCESS;
+    if (!ResolvePath(lpDirectoryName, PathUse::Existing, path, error)) return Fail(error);
+    directory = path.host;
+  }
+  struct statvfs info {};
+  if (statvfs(directory.c_str(), &info) != 0) return FailWithErrno(errno);
+  const auto unit = static_cast<ULONGLONG>(info.f_frsize);
+  if (lpFreeBytesAvailableToCaller != nullptr) {
+    lpFreeBytesAvailableToCaller->QuadPart = unit * info.f_bavail;
+  }
+  if (lpTotalNumberOfBytes != nullptr) lpTotalNumberOfBytes->QuadPart = unit * info.f_blocks;
+  if (lpTotalNumberOfFreeBytes != nullptr) {
+    lpTotalNumberOfFreeBytes->QuadPart = unit * info.f_bfree;
+  }
+  return TRUE;
+}
+
 // lstrcmpW: compares two strings the way Windows sorts them for the user, case-sensitively.
 // Windows compares linguistically (CompareStringW with the user's locale). Approximation: the
 // strings are first compared ignoring case, by upper-cased code point; when they are equal that
