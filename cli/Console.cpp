@@ -1,5 +1,6 @@
 #include "cli/Console.h"
 
+#include <cerrno>
 #include <cstdio>
 
 #include "cli/Text.h"
@@ -9,6 +10,23 @@ namespace tessaline::cli {
 namespace {
 
 Progress* current = nullptr;
+DWORD outputError = 0;
+bool outputReported = false;
+
+void RecordOutputFailure(int error) {
+  if (outputError != 0) return;
+  switch (error) {
+    case ENOSPC: outputError = ERROR_DISK_FULL; break;
+    case EPIPE: outputError = ERROR_NO_DATA; break;  // Windows' code for a pipe with no reader
+    default: outputError = ERROR_WRITE_FAULT; break;
+  }
+}
+
+// Flushes standard output, recording a failure.
+void FlushOut() {
+  errno = 0;
+  if (std::fflush(stdout) != 0 || std::ferror(stdout)) RecordOutputFailure(errno);
+}
 
 // Wide enough for most terminals: a longer line would wrap, and "\r" would then erase only its
 // last row.
@@ -23,7 +41,24 @@ void WriteErr(std::string_view bytes) {
 }  // namespace
 
 bool WriteOut(std::string_view bytes) {
-  return std::fwrite(bytes.data(), 1, bytes.size(), stdout) == bytes.size();
+  if (outputError != 0) return false;
+  errno = 0;
+  if (std::fwrite(bytes.data(), 1, bytes.size(), stdout) == bytes.size()) return true;
+  RecordOutputFailure(errno);
+  return false;
+}
+
+DWORD OutputError() { return outputError; }
+
+bool FinishOutput() {
+  if (outputError == 0) FlushOut();
+  if (outputError == 0) return true;
+  if (!outputReported) {
+    outputReported = true;
+    WriteError(L"(standard output): error " + std::to_wstring(outputError) + L": " +
+               SystemErrorMessage(outputError));
+  }
+  return false;
 }
 
 bool WriteOut(std::wstring_view text) { return WriteOut(Utf8(text)); }
@@ -31,7 +66,7 @@ bool WriteOut(std::wstring_view text) { return WriteOut(Utf8(text)); }
 void WriteError(std::wstring_view text) {
   if (Progress* progress = Progress::Current()) progress->Erase();
   // Results written so far go out first, so a reader of both channels sees them in order.
-  std::fflush(stdout);
+  if (outputError == 0) FlushOut();
   WriteErr("tessaline-cli: " + Utf8(text) + "\n");
 }
 

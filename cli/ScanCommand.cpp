@@ -5,6 +5,7 @@
 #include "cli/Commands.h"
 #include "cli/ConsoleHost.h"
 #include "cli/RowFormats.h"
+#include "ops/Interruption.h"
 #include "ops/ScanReport.h"
 #include "platform/uFuncUtils.h"
 #include "platform/win32.h"
@@ -50,10 +51,15 @@ int Scan(const ScanOptions& options) {
   switch (options.format) {
     case ScanFormat::Csv:
       WriteOut(CsvHeader());
-      onRow = [](const StreamRow& row) { WriteOut(CsvRecord(row)); };
+      // Rows nobody receives are not worth finding: a failed output ends the walk.
+      onRow = [](const StreamRow& row) {
+        if (!WriteOut(CsvRecord(row))) StopRequested = true;
+      };
       break;
     case ScanFormat::Json:
-      onRow = [](const StreamRow& row) { WriteOut(JsonLine(row, ReadZoneRecord(row))); };
+      onRow = [](const StreamRow& row) {
+        if (!WriteOut(JsonLine(row, ReadZoneRecord(row)))) StopRequested = true;
+      };
       break;
     case ScanFormat::Table:
     case ScanFormat::Report:
@@ -65,6 +71,8 @@ int Scan(const ScanOptions& options) {
     ConsoleHost host(options.recurse, !options.includeZoneRecords, problems, onRow);
     RunScan(host, options.folder, options.mask);
   }
+  // An interrupted walk has no table to align and no completed scan to report.
+  if (InterruptionRequested()) return problems.ExitStatus();
   if (options.format == ScanFormat::Table) WriteOut(TableText(rows));
   if (options.format == ScanFormat::Report) {
     // The window's export, byte for byte: the same lines, the same code page and mark.

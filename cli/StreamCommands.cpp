@@ -4,6 +4,7 @@
 #include "cli/Commands.h"
 #include "cli/Console.h"
 #include "ops/FileHandle.h"
+#include "ops/Interruption.h"
 #include "ops/StreamCreation.h"
 #include "ops/StreamExtraction.h"
 #include "ops/StreamRemoval.h"
@@ -36,8 +37,8 @@ int RefuseStreamPath(const std::wstring& path) {
 }
 
 bool WriteStandardOutput(const BYTE* bytes, DWORD count) {
-  if (std::fwrite(bytes, 1, count, stdout) == count) return true;
-  SetLastError(ERROR_WRITE_FAULT);
+  if (WriteOut(std::string_view(reinterpret_cast<const char*>(bytes), count))) return true;
+  SetLastError(OutputError());
   return false;
 }
 
@@ -58,6 +59,8 @@ int Delete(const std::vector<std::wstring>& streamPaths, bool dryRun) {
   }
   Problems problems;
   for (const std::wstring& path : streamPaths) {
+    // Between items only: a removal, with its host's attributes put back, is never cut short.
+    if (InterruptionRequested()) break;
     if (!StreamExists(path)) {
       problems.Report(path, ERROR_FILE_NOT_FOUND);
       continue;
@@ -82,18 +85,20 @@ int Extract(const std::wstring& streamPath, const std::optional<std::wstring>& o
   }
   CopyFault fault = CopyFault::None;
   if (output == L"-") {
-    if (!CopyStreamToWriter(streamPath, WriteStandardOutput, fault)) {
-      problems.Report(fault == CopyFault::Target ? L"(standard output)" : streamPath,
-                      GetLastError());
+    // A failed standard output is told once, by the program's last flush.
+    if (!CopyStreamToWriter(streamPath, WriteStandardOutput, fault) &&
+        fault != CopyFault::Target && fault != CopyFault::Interrupted) {
+      problems.Report(streamPath, GetLastError());
     }
-    std::fflush(stdout);
     return problems.ExitStatus();
   }
   const std::wstring target =
       FullPathFromArgument(output ? *output : ExtractOutputName(stream->host, stream->name));
   // A failed copy removes what it wrote: nothing partial stays behind.
   if (!CopyStreamToFile(streamPath, target, &fault)) {
-    problems.Report(fault == CopyFault::Target ? target : streamPath, GetLastError());
+    if (fault != CopyFault::Interrupted) {
+      problems.Report(fault == CopyFault::Target ? target : streamPath, GetLastError());
+    }
   } else {
     WriteOut(target + L"\n");
   }
@@ -125,7 +130,10 @@ int Add(const std::wstring& streamPath, const std::wstring& source) {
     added = CreateStreamFromReader(stream->host, stream->name, FileReader(file.Get()), fault);
   }
   if (!added) {
-    problems.Report(fault == CopyFault::Source ? sourceName : streamPath, GetLastError());
+    // An interrupted copy was undone; the exit status says the rest.
+    if (fault != CopyFault::Interrupted) {
+      problems.Report(fault == CopyFault::Source ? sourceName : streamPath, GetLastError());
+    }
   } else {
     WriteOut(streamPath + L"\n");
   }

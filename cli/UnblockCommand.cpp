@@ -4,6 +4,7 @@
 
 #include "cli/Commands.h"
 #include "cli/ConsoleHost.h"
+#include "ops/Interruption.h"
 #include "ops/StreamRemoval.h"
 #include "platform/uFuncUtils.h"
 #include "streams/StreamNames.h"
@@ -43,6 +44,7 @@ int Unblock(const UnblockOptions& options) {
   }
   std::size_t count = 0;
   for (const std::wstring& marker : markers) {
+    if (InterruptionRequested()) break;
     // Only a zone record is the marker; a Zone.Identifier stream holding anything else stays.
     if (!IsZoneTransferStream(name, marker)) continue;
     if (!options.dryRun && !ForceDeleteFile(marker)) {

@@ -9,6 +9,7 @@
 #include "cli/Commands.h"
 #include "cli/Console.h"
 #include "cli/Text.h"
+#include "ops/Interruption.h"
 #include "platform/Console.h"
 #include "platform/uFuncUtils.h"
 
@@ -37,6 +38,9 @@ std::string HelpFor(const CLI::App& app) {
 int main(int argc, char** argv) {
   EnableAllPrivileges();
   PrepareStandardStreams();
+  // Ctrl+C and termination let the command finish or undo the item in hand; it then ends with
+  // the status that says it was interrupted.
+  CatchInterrupts(tessaline::RequestInterruption);
 
   CLI::App app{"Finds, lists, extracts, adds and removes NTFS alternate data streams.",
                "tessaline-cli"};
@@ -116,8 +120,11 @@ int main(int argc, char** argv) {
   try {
     app.parse(arguments);
   } catch (const CLI::ParseError& error) {
-    // --help and --version end the parse with success.
-    if (error.get_exit_code() == 0) return app.exit(error);
+    // --help and --version end the parse with success, if their text arrives.
+    if (error.get_exit_code() == 0) {
+      const int status = app.exit(error);
+      return FinishOutput() ? status : kSomeFailed;
+    }
     std::fflush(stdout);
     std::cerr << "tessaline-cli: " << error.what() << "\n\n" << HelpFor(app);
     return kBadUsage;
@@ -143,6 +150,7 @@ int main(int argc, char** argv) {
   } else if (addCommand->parsed()) {
     status = Add(FullPath(addPath), addSource == "-" ? L"-" : FromUtf8(addSource));
   }
-  std::fflush(stdout);
+  if (!FinishOutput()) status = std::max(status, kSomeFailed);
+  if (const int interrupted = InterruptedExitStatus(); interrupted != 0) return interrupted;
   return status;
 }

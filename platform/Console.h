@@ -1,6 +1,6 @@
 // What a console program needs of its process beyond the Win32 subset: its arguments as wide
 // text, standard streams that carry UTF-8 bytes unchanged, whether standard error is a terminal,
-// and the system's text for an error code.
+// the system's text for an error code, and a say in how an interrupt ends it.
 #pragma once
 
 #include <string>
@@ -27,3 +27,18 @@ bool StandardErrorIsTerminal();
 
 // The system's one-line text for a Win32 error code ("Access is denied."), without a line break.
 std::wstring SystemErrorMessage(DWORD error);
+
+// Takes Ctrl+C and termination requests from the default handling, which ends the process where
+// it stands, and calls `onInterrupt` instead, so the program can finish or undo the item in hand
+// and end itself. Linux: SIGINT and SIGTERM, without SA_RESTART so that a read waiting on a pipe
+// or terminal returns; `onInterrupt` runs in the signal handler and must be async-signal-safe.
+// Windows: Ctrl+C, Ctrl+Break and the console's close, logoff and shutdown events
+// (SetConsoleCtrlHandler); `onInterrupt` runs on the handler's own thread, and for the last three
+// that thread then waits, so the process ends by the program's own exit (or by the system's
+// time limit for those events). Later interrupts change nothing.
+void CatchInterrupts(void (*onInterrupt)());
+
+// The exit status that tells a caller the program was interrupted, or 0 when it was not: 128 +
+// the signal (130 for SIGINT, 143 for SIGTERM) on Linux; STATUS_CONTROL_C_EXIT (0xC000013A), what
+// the console's default handling gives, on Windows.
+int InterruptedExitStatus();

@@ -1,6 +1,9 @@
 // The console helpers on Linux: argv is UTF-8, streams are bytes already, and the error texts are
 // those Windows gives for the codes this layer produces.
+#include <signal.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include <utility>
 
@@ -32,6 +35,31 @@ std::wstring FullPathFromArgument(const std::wstring& argument) {
 }
 
 void PrepareStandardStreams() {}
+
+namespace {
+
+volatile std::sig_atomic_t caughtSignal = 0;
+void (*interruptHandler)() = nullptr;
+
+void OnSignal(int number) {
+  if (caughtSignal != 0) return;
+  caughtSignal = number;
+  if (interruptHandler != nullptr) interruptHandler();
+}
+
+}  // namespace
+
+void CatchInterrupts(void (*onInterrupt)()) {
+  interruptHandler = onInterrupt;
+  struct sigaction action {};
+  action.sa_handler = OnSignal;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = 0;
+  sigaction(SIGINT, &action, nullptr);
+  sigaction(SIGTERM, &action, nullptr);
+}
+
+int InterruptedExitStatus() { return caughtSignal == 0 ? 0 : 128 + caughtSignal; }
 
 bool StandardErrorIsTerminal() { return isatty(STDERR_FILENO) == 1; }
 
@@ -70,6 +98,10 @@ std::wstring SystemErrorMessage(DWORD error) {
       {ERROR_FILE_EXISTS, L"The file exists."},
       {ERROR_INVALID_PARAMETER, L"The parameter is incorrect."},
       {ERROR_BROKEN_PIPE, L"The pipe has been ended."},
+      {ERROR_NO_DATA, L"The pipe is being closed."},
+      {ERROR_OPERATION_ABORTED,
+       L"The I/O operation has been aborted because of either a thread exit or an application "
+       L"request."},
       {ERROR_DISK_FULL, L"There is not enough space on the disk."},
       {ERROR_INSUFFICIENT_BUFFER, L"The data area passed to a system call is too small."},
       {ERROR_INVALID_NAME,

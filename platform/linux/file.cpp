@@ -213,9 +213,17 @@ HANDLE OpenStream(const ResolvedPath& path, const OpenRequest& request) {
       return FailOpen(error);
     }
   }
+  // Other processes' opens of the stream: checked on the descriptor, before anything changes.
+  int sharingFd = -1;
+  if (!deferData && !ClaimSharing(fd, read, dataAccess, request.share, sharingFd)) {
+    close(fd);
+    if (sharingFd >= 0) close(sharingFd);
+    return FailOpen(ERROR_SHARING_VIOLATION);
+  }
   if (truncate && ftruncate(fd, 0) != 0) {
     const int error = errno;
     close(fd);
+    if (sharingFd >= 0) close(sharingFd);
     return FailOpen(ErrorFromErrno(error));
   }
 
@@ -229,6 +237,7 @@ HANDLE OpenStream(const ResolvedPath& path, const OpenRequest& request) {
   auto file = std::make_unique<FileObject>();
   file->fd = fd;
   file->dataPending = deferData;
+  file->sharingFd = sharingFd;
   file->posixPath = posix;
   file->hostPath = path.host;
   file->stream = path.stream;
@@ -251,8 +260,9 @@ HANDLE OpenStream(const ResolvedPath& path, const OpenRequest& request) {
 // "host:stream" path; a directory keeps an O_DIRECTORY descriptor. A read-only open of an
 // existing file or directory with backup semantics only holds it (O_PATH; see HoldsOnly).
 // Access: GENERIC_READ, GENERIC_WRITE, GENERIC_EXECUTE (reads), GENERIC_ALL, or 0 for attribute
-// queries. Dispositions: all five. Share modes are enforced among this process's handles on the
-// same stream, only when data access is asked (ERROR_SHARING_VIOLATION). Read-only files refuse
+// queries. Dispositions: all five. Share modes are enforced among all handles on the same
+// stream, this process's and other processes' alike (sharing.h), only when data access is asked
+// (ERROR_SHARING_VIOLATION). Read-only files refuse
 // write access and truncation with ERROR_ACCESS_DENIED, streams included; so does a stream
 // that DeleteFileW left delete-pending behind an open handle.
 // Last error on success: ERROR_ALREADY_EXISTS when CREATE_ALWAYS or OPEN_ALWAYS found the

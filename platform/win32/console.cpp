@@ -5,6 +5,7 @@
 #include <io.h>
 #include <shellapi.h>
 
+#include <atomic>
 #include <cstdio>
 
 std::vector<std::wstring> CommandLineArguments(int, char**) {
@@ -53,4 +54,36 @@ std::wstring SystemErrorMessage(DWORD error) {
     text.pop_back();
   }
   return text.empty() ? L"Unknown error." : text;
+}
+
+namespace {
+
+std::atomic<bool> interrupted{false};
+void (*interruptHandler)() = nullptr;
+
+// https://learn.microsoft.com/windows/console/handlerroutine
+BOOL WINAPI OnConsoleControl(DWORD event) {
+  if (!interrupted.exchange(true) && interruptHandler != nullptr) interruptHandler();
+  switch (event) {
+    case CTRL_CLOSE_EVENT:
+    case CTRL_LOGOFF_EVENT:
+    case CTRL_SHUTDOWN_EVENT:
+      // Returning would end the process at once; the main thread finishes or undoes its item
+      // and exits, which ends this thread too.
+      Sleep(INFINITE);
+      return TRUE;
+    default:
+      return TRUE;
+  }
+}
+
+}  // namespace
+
+void CatchInterrupts(void (*onInterrupt)()) {
+  interruptHandler = onInterrupt;
+  SetConsoleCtrlHandler(OnConsoleControl, TRUE);
+}
+
+int InterruptedExitStatus() {
+  return interrupted.load() ? static_cast<int>(STATUS_CONTROL_C_EXIT) : 0;
 }
