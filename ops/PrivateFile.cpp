@@ -5,7 +5,6 @@
 #include <random>
 
 #include "platform/win32.h"
-#include "streams/StreamNames.h"
 
 namespace tessaline {
 namespace {
@@ -13,12 +12,6 @@ namespace {
 // A clash with an existing name is one chance in 2^64 per try; a handful of tries tells a
 // real failure (a read-only host, a full volume) from bad luck.
 constexpr int kNameTries = 8;
-
-// The folder part of a path, with its final backslash.
-std::wstring FolderOf(const std::wstring& path) {
-  const std::size_t cut = path.find_last_of(L'\\');
-  return cut == std::wstring::npos ? std::wstring() : path.substr(0, cut + 1);
-}
 
 // Creates `makePath()`'s object anew with CREATE_NEW until a name is free.
 HANDLE CreateUnique(const std::function<std::wstring()>& makePath, DWORD access, DWORD share,
@@ -57,33 +50,35 @@ std::wstring UniqueNamePart() {
   return name;
 }
 
-PrivateStream::PrivateStream(const std::wstring& host) {
-  handle_.Reset(CreateUnique([&host] { return StreamPath(host, UniqueNamePart()); },
-                             GENERIC_READ | GENERIC_WRITE, 0, 0, path_));
+std::wstring FolderOf(const std::wstring& path) {
+  const std::size_t cut = path.find_last_of(L'\\');
+  return cut == std::wstring::npos ? std::wstring() : path.substr(0, cut + 1);
 }
 
-PrivateStream::~PrivateStream() {
+ScratchFile::ScratchFile(const std::wstring& folder) {
+  handle_.Reset(CreateUnique([&folder] { return folder + UniqueNamePart() + L".tmp"; },
+                             GENERIC_READ | GENERIC_WRITE, 0, FILE_ATTRIBUTE_NORMAL, path_));
+}
+
+ScratchFile::~ScratchFile() {
   handle_.Close();
   RemoveQuietly(path_);
 }
 
-OutputFile::OutputFile(const std::wstring& target) : target_(target) {
-  const std::wstring folder = FolderOf(target);
-  handle_.Reset(CreateUnique([&folder] { return folder + UniqueNamePart() + L".tmp"; },
-                             GENERIC_READ | GENERIC_WRITE, 0, FILE_ATTRIBUTE_NORMAL,
-                             temporary_));
+void ScratchFile::Release() {
+  handle_.Close();
+  path_.clear();
 }
 
-OutputFile::~OutputFile() {
-  handle_.Close();
-  if (!committed_) RemoveQuietly(temporary_);
-}
+OutputFile::OutputFile(const std::wstring& target) : target_(target), temporary_(FolderOf(target)) {}
 
 bool OutputFile::Commit() {
-  if (!handle_.Valid()) return false;
-  handle_.Close();
-  committed_ = MoveFileExW(temporary_.c_str(), target_.c_str(), MOVEFILE_REPLACE_EXISTING) != FALSE;
-  return committed_;
+  if (!temporary_.Valid()) return false;
+  const std::wstring temporary = temporary_.Path();
+  temporary_.Release();
+  if (MoveFileExW(temporary.c_str(), target_.c_str(), MOVEFILE_REPLACE_EXISTING)) return true;
+  RemoveQuietly(temporary);
+  return false;
 }
 
 }  // namespace tessaline

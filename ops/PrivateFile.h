@@ -12,23 +12,33 @@ namespace tessaline {
 // Creation with CREATE_NEW makes it certain; a clash only costs another try.
 std::wstring UniqueNamePart();
 
-// A named stream of `host` created anew (CREATE_NEW) under a unique name, open for reading and
-// writing without sharing, and removed again when the object goes, whatever happened.
-class PrivateStream {
+// A file created anew (CREATE_NEW) under a unique name in `folder` (a path ending in "\"),
+// open for reading and writing without sharing, and removed again when the object goes,
+// whatever happened. A file of its own, not a stream of the file being changed: Windows checks
+// sharing per stream, but Wine checks it per file, and there the copy's own opens would refuse
+// each other.
+class ScratchFile {
  public:
-  explicit PrivateStream(const std::wstring& host);
-  ~PrivateStream();
-  PrivateStream(const PrivateStream&) = delete;
-  PrivateStream& operator=(const PrivateStream&) = delete;
+  explicit ScratchFile(const std::wstring& folder);
+  ~ScratchFile();
+  ScratchFile(const ScratchFile&) = delete;
+  ScratchFile& operator=(const ScratchFile&) = delete;
 
-  // False when no stream could be created; the last error says why.
+  // False when no file could be created; the last error says why.
   bool Valid() const { return handle_.Valid(); }
   HANDLE Get() const { return handle_.Get(); }
+  const std::wstring& Path() const { return path_; }
+  // Closes the file and hands it over: it is no longer removed.
+  void Release();
 
  private:
   std::wstring path_;
   FileHandle handle_{INVALID_HANDLE_VALUE};
 };
+
+// The folder part of a path, with its final backslash; a path ending in a backslash (a drive
+// root) is its own folder.
+std::wstring FolderOf(const std::wstring& path);
 
 // A file that appears under its name only once it is complete. It is written to a temporary file
 // created anew beside `target` and renamed over `target` by Commit, which replaces an earlier
@@ -37,21 +47,18 @@ class PrivateStream {
 class OutputFile {
  public:
   explicit OutputFile(const std::wstring& target);
-  ~OutputFile();
   OutputFile(const OutputFile&) = delete;
   OutputFile& operator=(const OutputFile&) = delete;
 
-  bool Valid() const { return handle_.Valid(); }
-  HANDLE Get() const { return handle_.Get(); }
+  bool Valid() const { return temporary_.Valid(); }
+  HANDLE Get() const { return temporary_.Get(); }
   // Closes the temporary file and puts it in place. False, with the last error, when the rename
   // fails; the target is then as it was.
   bool Commit();
 
  private:
   std::wstring target_;
-  std::wstring temporary_;
-  FileHandle handle_{INVALID_HANDLE_VALUE};
-  bool committed_ = false;
+  ScratchFile temporary_;
 };
 
 }  // namespace tessaline

@@ -66,19 +66,11 @@ bool Overwrite(HANDLE from, HANDLE to, ULONGLONG size, Interruptible interruptib
   return true;
 }
 
-// The folder that holds `host`, or the host itself when it is a drive root: any folder of the
-// volume answers the free-space query.
-std::wstring VolumeFolderOf(const std::wstring& host) {
-  if (host.ends_with(L'\\')) return host;
-  const std::size_t cut = host.find_last_of(L'\\');
-  return cut == std::wstring::npos ? host : host.substr(0, cut + 1);
-}
-
 // False with ERROR_DISK_FULL when the volume of `host` has less than `bytes` free. A volume
 // that cannot say passes: the old content is kept aside anyway.
 bool RoomFor(const std::wstring& host, ULONGLONG bytes) {
   ULARGE_INTEGER available{};
-  if (!GetDiskFreeSpaceExW(VolumeFolderOf(host).c_str(), &available, nullptr, nullptr)) {
+  if (!GetDiskFreeSpaceExW(FolderOf(host).c_str(), &available, nullptr, nullptr)) {
     return true;
   }
   if (available.QuadPart >= bytes + kSpaceSlack) return true;
@@ -87,7 +79,7 @@ bool RoomFor(const std::wstring& host, ULONGLONG bytes) {
 }
 
 // Replaces the content of the claimed, existing stream `target` with the `size` bytes of
-// `spool`. A stream that existed keeps its old content in a private stream until the new one is
+// `spool`. A stream that existed keeps its old content in a scratch file until the new one is
 // complete, and gets it back when the writing fails.
 bool ReplaceContent(const std::wstring& host, HANDLE target, bool existed, HANDLE spool,
                     ULONGLONG size, CopyFault& fault) {
@@ -95,10 +87,10 @@ bool ReplaceContent(const std::wstring& host, HANDLE target, bool existed, HANDL
   ULONGLONG oldSize = 0;
   if (!QueryFileSize(target, oldSize)) return false;
   const ULONGLONG growth = size > oldSize ? size - oldSize : 0;
-  std::optional<PrivateStream> kept;
+  std::optional<ScratchFile> kept;
   if (existed && oldSize > 0) {
     if (!RoomFor(host, oldSize + growth)) return false;
-    kept.emplace(host);
+    kept.emplace(FolderOf(host));
     if (!kept->Valid()) return false;
     if (!Overwrite(target, kept->Get(), oldSize, Interruptible::Yes, fault)) return false;
   } else if (!RoomFor(host, growth)) {
@@ -156,7 +148,7 @@ bool CreateStreamFromReader(const std::wstring& host, const std::wstring& stream
 
   bool done = false;
   {
-    PrivateStream spool(host);
+    ScratchFile spool(FolderOf(host));
     ULONGLONG size = 0;
     done = spool.Valid() && Spool(read, spool.Get(), size, fault) &&
            ReplaceContent(host, target.Get(), existed, spool.Get(), size, fault);

@@ -25,12 +25,14 @@ bool CreateStreamFromFile(const std::wstring& host, const std::wstring& fileToJo
 // - The stream is claimed first, open for reading and writing with only reading shared, so a
 //   second writer (another copy, another process) is refused with ERROR_SHARING_VIOLATION and
 //   two copies never mix.
-// - The bytes are gathered in a stream of the host's own that this copy creates under a unique
-//   name; a source that fails, or an interruption, leaves the target as it was.
-// - Before the old content is touched, its copy is kept in a second such stream and the volume's
-//   free space is checked for the growth; a write that fails then puts the old content back.
-// - A stream that did not exist before is removed again on failure; the private streams are
-//   removed on every path, and no other stream is ever opened.
+// - The bytes are gathered in a scratch file that this copy creates under a unique name beside
+//   the host (on its volume); a source that fails, or an interruption, leaves the target as it
+//   was.
+// - Before the old content is touched, its copy is kept in a second scratch file and the
+//   volume's free space is checked for the growth; a write that fails then puts the old content
+//   back.
+// - A stream that did not exist before is removed again on failure; the scratch files are
+//   removed on every path, and no other file or stream is ever opened.
 // False on any failure, with `fault` and the last error saying which end failed and why.
 bool CreateStreamFromReader(const std::wstring& host, const std::wstring& streamName,
                             const ByteReader& read, CopyFault& fault);

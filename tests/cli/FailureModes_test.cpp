@@ -20,21 +20,21 @@ std::string Path(const NtfsVolume& volume, std::wstring_view relative) {
   return Narrow(volume.Path(relative));
 }
 
-// The streams of a host that a copy made for itself: none may outlive the copy.
-std::vector<std::string> PrivateStreams(NtfsVolume& volume, std::wstring_view host) {
+// The scratch files of a copy in a folder ("Tessaline-….tmp"): none may outlive the copy.
+std::vector<std::string> ScratchFiles(NtfsVolume& volume, std::wstring_view folder) {
   std::vector<std::string> found;
-  for (const std::string& name : volume.StreamNames(host)) {
+  for (const std::string& name : volume.FolderNames(folder)) {
     if (name.starts_with("Tessaline-")) found.push_back(name);
   }
   return found;
 }
 
-// The size of the largest private stream of the host, as ntfs-3g reports it.
-std::uintmax_t LargestPrivateStream(NtfsVolume& volume, std::wstring_view host) {
+// The size of the largest scratch file in the volume's root, as ntfs-3g reports it.
+std::uintmax_t LargestScratchFile(NtfsVolume& volume) {
   std::uintmax_t largest = 0;
-  for (const std::string& name : PrivateStreams(volume, host)) {
+  for (const std::string& name : ScratchFiles(volume, L"")) {
     std::error_code ec;
-    const auto size = std::filesystem::file_size(volume.PosixPath(host) + ":" + name, ec);
+    const auto size = std::filesystem::file_size(volume.PosixPath(Widen(name)), ec);
     if (!ec && size > largest) largest = size;
   }
   return largest;
@@ -145,6 +145,7 @@ TEST(CliSharing, TwoConcurrentAddsGiveOneContentAndOneClearError) {
   EXPECT_EQ(0, done.status) << done.err;
   EXPECT_EQ(first, volume.ReadStream(L"h.txt", L"s"));
   EXPECT_EQ(volume.StreamNames(L"h.txt"), std::vector<std::string>{"s"});
+  EXPECT_EQ(ScratchFiles(volume, L""), std::vector<std::string>{});
 }
 
 TEST(CliInterrupt, AnInterruptedAddLeavesTheStreamAndNoSpool) {
@@ -166,7 +167,7 @@ TEST(CliInterrupt, AnInterruptedAddLeavesTheStreamAndNoSpool) {
     ASSERT_TRUE(add.Write(std::string(3 << 20, 'n')));
     // The copy has gathered more than 2 MiB and waits for more input: the signal lands there.
     ASSERT_TRUE(CliChild::WaitFor(
-        [&] { return LargestPrivateStream(volume, L"h.txt") >= (2u << 20); }, "a growing spool"));
+        [&] { return LargestScratchFile(volume) >= (2u << 20); }, "a growing spool"));
     add.Signal(c.signal);
     int signal = 0;
     const CliRun run = add.Wait(&signal);
@@ -179,6 +180,7 @@ TEST(CliInterrupt, AnInterruptedAddLeavesTheStreamAndNoSpool) {
     } else {
       EXPECT_EQ(volume.StreamNames(L"h.txt"), std::vector<std::string>{}) << c.signal;
     }
+    EXPECT_EQ(ScratchFiles(volume, L""), std::vector<std::string>{}) << c.signal;
   }
 }
 

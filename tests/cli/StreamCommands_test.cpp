@@ -143,6 +143,8 @@ TEST(CliAdd, WritesFromStandardInputOrAFileAndKeepsTheOldStreamOnFailure) {
   ASSERT_TRUE(volume.Ok());
   ASSERT_TRUE(volume.WriteFile(L"h.txt", "h"));
   ASSERT_TRUE(volume.WriteStream(L"h.txt", L"old", "keep me"));
+  // A user's own stream with the name an earlier spool had.
+  ASSERT_TRUE(volume.WriteStream(L"h.txt", L"tessaline.PARTIAL", "mine"));
   const std::string input("from\r\nstdin\0", 12);
 
   const CliRun in = RunCli({"add", Path(volume, L"h.txt:new"), "-"}, input);
@@ -164,7 +166,12 @@ TEST(CliAdd, WritesFromStandardInputOrAFileAndKeepsTheOldStreamOnFailure) {
   const CliRun noHost = RunCli({"add", Path(volume, L"absent.txt:s"), "-"}, "x");
   EXPECT_EQ(1, noHost.status);
   EXPECT_FALSE(std::filesystem::exists(volume.PosixPath(L"absent.txt"))) << "no host is made";
-  EXPECT_FALSE(HasStream(volume, L"h.txt", L"Tessaline.partial"));
+  const CliRun refused = RunCli({"add", Path(volume, L"h.txt:a/b"), "-"}, "x");
+  EXPECT_EQ(2, refused.status);
+  EXPECT_EQ("mine", volume.ReadStream(L"h.txt", L"tessaline.PARTIAL"));
+  EXPECT_EQ(volume.StreamNames(L"h.txt"),
+            (std::vector<std::string>{"new", "old", "tessaline.PARTIAL"}));
+  EXPECT_EQ(volume.FolderNames(L""), (std::vector<std::string>{"h.txt", "src.bin"}));
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 // Stream creation on a real NTFS volume: whole copies, replaced streams, refused names and
 // sources, and an existing stream left byte for byte as it was whenever the copy fails: a source
 // that fails part-way, a full volume, an interruption, a second writer. No stream but the target
-// is ever changed, and the copy's own private streams never stay behind.
+// is ever changed, and the copy's own scratch files never stay behind.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -117,6 +117,7 @@ TEST_F(Creation, FailuresLeaveTheTargetAndEveryOtherStreamByteForByte) {
   ASSERT_TRUE(volume.WriteStream(L"host.txt", L"Tessaline.partial", "mine"));
   ASSERT_TRUE(volume.WriteStream(L"host.txt", L"tessaline.PARTIAL", "mine too"));
   const std::vector<std::string> streams = volume.StreamNames(L"host.txt");
+  const std::vector<std::string> files = volume.FolderNames(L"");
   struct Case {
     const char* what;
     std::wstring name;
@@ -144,6 +145,7 @@ TEST_F(Creation, FailuresLeaveTheTargetAndEveryOtherStreamByteForByte) {
     EXPECT_EQ(GetLastError(), c.error) << c.what;
     EXPECT_EQ(volume.ReadStream(L"host.txt", L"existing"), "old stream") << c.what;
     EXPECT_EQ(volume.StreamNames(L"host.txt"), streams) << c.what;
+    EXPECT_EQ(volume.FolderNames(L""), files) << c.what;
   }
   ClearInterruption();
   EXPECT_EQ(volume.ReadStream(L"host.txt", L"Tessaline.partial"), "mine");
@@ -170,6 +172,7 @@ TEST_F(Creation, FailuresLeaveTheTargetAndEveryOtherStreamByteForByte) {
   EXPECT_EQ(volume.ReadStream(L"host.txt", L"existing"),
             std::string(1000, 'a') + std::string(1000, 'b') + std::string(1000, 'c'));
   EXPECT_EQ(volume.StreamNames(L"host.txt"), streams);
+  EXPECT_EQ(volume.FolderNames(L""), files);
 }
 
 TEST_F(Creation, AFullVolumeLeavesTheStreamItReplaces) {
@@ -193,6 +196,10 @@ TEST_F(Creation, AFullVolumeLeavesTheStreamItReplaces) {
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_DISK_FULL)) << spareMiB;
     EXPECT_EQ(volume.ReadStream(L"host.txt", L"existing"), std::string(3 << 20, 'o')) << spareMiB;
     EXPECT_EQ(volume.StreamNames(L"host.txt"), streams) << spareMiB;
+    EXPECT_EQ(volume.FolderNames(L""),
+              (std::vector<std::string>{"empty.bin", "filler", "folder", "host.txt", "join.bin",
+                                        "source.bin"}))
+        << spareMiB;
   }
 }
 
