@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "ops/Interruption.h"
 #include "ops/StreamExtraction.h"
 #include "platform/uFuncUtils.h"
 #include "platform/win32.h"
@@ -128,6 +129,30 @@ TEST_F(Extraction, FailedWriteKeepsTheEarlierFileAndLeavesNoTemporary) {
   EXPECT_EQ(Extract(L"big.bin", L"payload"), std::nullopt);
   EXPECT_EQ(volume.ReadStream(L"app\\Extracts\\big.bin - payload", L""), "an earlier copy");
   EXPECT_EQ(volume.FolderNames(L"app\\Extracts"), std::vector<std::string>{"big.bin - payload"});
+}
+
+TEST_F(Extraction, AnInterruptedCopyKeepsTheEarlierFileAndLeavesNoTemporary) {
+  ASSERT_TRUE(volume.WriteFile(L"big.bin", "host"));
+  ASSERT_TRUE(volume.WriteStream(L"big.bin", L"payload", LargeContent()));
+  ForceDirectories(extracts);
+  ASSERT_TRUE(volume.WriteFile(L"app\\Extracts\\out.bin", "an earlier copy"));
+  // The writer is the hook: the interruption comes after the first piece is written.
+  int pieces = 0;
+  ByteWriter interrupting = [&](const BYTE*, DWORD) {
+    if (++pieces == 1) RequestInterruption();
+    return true;
+  };
+  CopyFault fault = CopyFault::None;
+  EXPECT_FALSE(CopyStreamToWriter(volume.Path(L"big.bin:payload"), interrupting, fault));
+  EXPECT_EQ(fault, CopyFault::Interrupted);
+  EXPECT_EQ(pieces, 1);
+  EXPECT_FALSE(CopyStreamToFile(volume.Path(L"big.bin:payload"),
+                                volume.Path(L"app\\Extracts\\out.bin"), &fault));
+  EXPECT_EQ(fault, CopyFault::Interrupted);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_OPERATION_ABORTED));
+  ClearInterruption();
+  EXPECT_EQ(volume.ReadStream(L"app\\Extracts\\out.bin", L""), "an earlier copy");
+  EXPECT_EQ(volume.FolderNames(L"app\\Extracts"), std::vector<std::string>{"out.bin"});
 }
 
 }  // namespace
