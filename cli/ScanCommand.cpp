@@ -7,6 +7,7 @@
 #include "cli/RowFormats.h"
 #include "ops/Interruption.h"
 #include "ops/ScanReport.h"
+#include "platform/Console.h"
 #include "platform/uFuncUtils.h"
 #include "platform/win32.h"
 #include "scan/ElapsedTime.h"
@@ -29,8 +30,16 @@ ReportHeader CompletedScanHeader(std::chrono::steady_clock::duration took) {
 
 }  // namespace
 
+std::optional<std::wstring> StreamListingRefusal(const std::wstring& path) {
+  const std::optional<std::wstring> mountPoint = VolumeWithoutStreamListing(path);
+  if (!mountPoint) return std::nullopt;
+  return L"The named streams of this volume cannot be listed; mount " + *mountPoint +
+         L" with -o streams_interface=windows.";
+}
+
 std::optional<std::wstring> FolderRefusal(const std::wstring& folder) {
   if (!DirectoryExists(folder)) return L"The folder does not exist.";
+  if (auto refusal = StreamListingRefusal(folder)) return refusal;
   // As in the window, the first character is the drive letter whatever the text is.
   if (!IsNtfsDrive(std::wstring_view(folder).substr(0, 1))) {
     return L"The drive selected is not NTFS.";

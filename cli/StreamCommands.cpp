@@ -36,6 +36,15 @@ int RefuseStreamPath(const std::wstring& path) {
   return kBadUsage;
 }
 
+// host:name on a volume whose streams cannot be reached by name: refused before anything is
+// touched (there "h.txt:s" would name a file of its own).
+std::optional<int> RefuseVolume(const StreamArgument& stream, const std::wstring& path) {
+  const std::optional<std::wstring> refusal = StreamListingRefusal(stream.host);
+  if (!refusal) return std::nullopt;
+  WriteError(path + L": " + *refusal);
+  return kBadUsage;
+}
+
 bool WriteStandardOutput(const BYTE* bytes, DWORD count) {
   if (WriteOut(std::string_view(reinterpret_cast<const char*>(bytes), count))) return true;
   SetLastError(OutputError());
@@ -55,7 +64,9 @@ bool ReadStandardInput(BYTE* buffer, DWORD count, DWORD& delivered) {
 
 int Delete(const std::vector<std::wstring>& streamPaths, bool dryRun) {
   for (const std::wstring& path : streamPaths) {
-    if (!SplitStreamPath(path)) return RefuseStreamPath(path);
+    const auto stream = SplitStreamPath(path);
+    if (!stream) return RefuseStreamPath(path);
+    if (const auto refused = RefuseVolume(*stream, path)) return *refused;
   }
   Problems problems;
   for (const std::wstring& path : streamPaths) {
@@ -78,6 +89,7 @@ int Delete(const std::vector<std::wstring>& streamPaths, bool dryRun) {
 int Extract(const std::wstring& streamPath, const std::optional<std::wstring>& output) {
   const auto stream = SplitStreamPath(streamPath);
   if (!stream) return RefuseStreamPath(streamPath);
+  if (const auto refused = RefuseVolume(*stream, streamPath)) return *refused;
   Problems problems;
   if (!StreamExists(streamPath)) {
     problems.Report(streamPath, ERROR_FILE_NOT_FOUND);
@@ -108,6 +120,7 @@ int Extract(const std::wstring& streamPath, const std::optional<std::wstring>& o
 int Add(const std::wstring& streamPath, const std::wstring& source) {
   const auto stream = SplitStreamPath(streamPath);
   if (!stream) return RefuseStreamPath(streamPath);
+  if (const auto refused = RefuseVolume(*stream, streamPath)) return *refused;
   Problems problems;
   // A missing host would be created along with the stream.
   if (!FileExists(stream->host) && !DirectoryExists(stream->host)) {

@@ -15,11 +15,10 @@ namespace tessaline::cli {
 int Unblock(const UnblockOptions& options) {
   // Usage is judged before anything is removed.
   for (const std::wstring& path : options.paths) {
-    if (DirectoryExists(path)) {
-      if (const auto refusal = FolderRefusal(path)) {
-        WriteError(path + L": " + *refusal);
-        return kBadUsage;
-      }
+    const auto refusal = DirectoryExists(path) ? FolderRefusal(path) : StreamListingRefusal(path);
+    if (refusal) {
+      WriteError(path + L": " + *refusal);
+      return kBadUsage;
     }
   }
   Problems problems;
