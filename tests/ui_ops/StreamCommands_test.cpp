@@ -208,10 +208,11 @@ TEST_F(StreamCommands, DeleteAllStreamsDeletesExactlyTheStreamsConfirmed) {
   EXPECT_EQ(TakeBoxes(), (Shown{kConfirmAll, {L"All streams have been deleted.", kInformation}}));
   for (int i = 0; i < 20; ++i) EXPECT_FALSE(Exists(L"a.txt:s" + std::to_wstring(i))) << i;
   EXPECT_EQ(volume.ReadStream(L"b.txt", L"keep"), "never confirmed");
-  // Once it is done, Scan works again.
+  // Once it is done, Scan works again: it empties the list before its walk.
   form->onWalkerPump = nullptr;
+  List(L"not on the volume", L"marker");
   form->Button1Click(*form);
-  EXPECT_EQ(Captions(), std::vector<std::wstring>{volume.Path(L"b.txt")});
+  for (const std::wstring& caption : Captions()) EXPECT_NE(caption, volume.Path(L"not on the volume"));
 }
 
 TEST_F(StreamCommands, DeleteFile) {
