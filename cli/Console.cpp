@@ -63,11 +63,16 @@ bool FinishOutput() {
 
 bool WriteOut(std::wstring_view text) { return WriteOut(Utf8(text)); }
 
+bool WriteLine(std::wstring_view text) {
+  return WriteOut(Utf8(TerminalText(text)) + "\n");
+}
+
 void WriteError(std::wstring_view text) {
   if (Progress* progress = Progress::Current()) progress->Erase();
   // Results written so far go out first, so a reader of both channels sees them in order.
   if (outputError == 0) FlushOut();
-  WriteErr("tessaline-cli: " + Utf8(text) + "\n");
+  // One problem, one line, whatever a name in it holds.
+  WriteErr("tessaline-cli: " + Utf8(TerminalText(text)) + "\n");
 }
 
 Progress::Progress() : enabled_(StandardErrorIsTerminal()), outer_(current) { current = this; }
@@ -86,10 +91,12 @@ void Progress::Update(std::uint32_t entries, std::int32_t streams, const std::ws
   next_ = now + kRedrawInterval;
   std::wstring line = L"Entries visited: " + std::to_wstring(entries) +
                       L"  Streams found: " + std::to_wstring(streams) + L"  ";
+  const std::wstring shownFolder = TerminalText(folder);
   // The folder's end says most about where the walk is.
   const std::size_t room = line.size() < kLineWidth ? kLineWidth - line.size() : 0;
-  line += folder.size() <= room ? folder
-                                : L"..." + folder.substr(folder.size() - (room > 3 ? room - 3 : 0));
+  line += shownFolder.size() <= room
+              ? shownFolder
+              : L"..." + shownFolder.substr(shownFolder.size() - (room > 3 ? room - 3 : 0));
   // Blanks cover what a longer previous line left; no terminal escapes, which a Windows console
   // without virtual-terminal mode would print.
   const std::size_t width = line.size();

@@ -22,6 +22,9 @@ inline constexpr int kBadUsage = 2;
 // for FinishOutput to report.
 bool WriteOut(std::string_view bytes);
 bool WriteOut(std::wstring_view text);
+// A result line for people and line-reading scripts alike: the text with its control characters
+// escaped (TerminalText), then LF.
+bool WriteLine(std::wstring_view text);
 // The Windows error code of standard output's failure (ERROR_DISK_FULL, ERROR_NO_DATA for a
 // closed pipe, ERROR_WRITE_FAULT otherwise), or 0 while it has not failed.
 DWORD OutputError();

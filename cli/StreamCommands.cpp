@@ -81,7 +81,7 @@ int Delete(const std::vector<std::wstring>& streamPaths, bool dryRun) {
       problems.Report(path, GetLastError());
       continue;
     }
-    WriteOut(path + L"\n");
+    WriteLine(path);
   }
   return problems.ExitStatus();
 }
@@ -112,7 +112,7 @@ int Extract(const std::wstring& streamPath, const std::optional<std::wstring>& o
       problems.Report(fault == CopyFault::Target ? target : streamPath, GetLastError());
     }
   } else {
-    WriteOut(target + L"\n");
+    WriteLine(target);
   }
   return problems.ExitStatus();
 }
@@ -148,7 +148,7 @@ int Add(const std::wstring& streamPath, const std::wstring& source) {
       problems.Report(fault == CopyFault::Source ? sourceName : streamPath, GetLastError());
     }
   } else {
-    WriteOut(streamPath + L"\n");
+    WriteLine(streamPath);
   }
   return problems.ExitStatus();
 }

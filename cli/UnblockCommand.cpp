@@ -7,10 +7,28 @@
 #include "ops/Interruption.h"
 #include "ops/StreamRemoval.h"
 #include "platform/uFuncUtils.h"
+#include "scan/StreamCursor.h"
 #include "streams/StreamNames.h"
 #include "streams/ZoneProbe.h"
 
 namespace tessaline::cli {
+namespace {
+
+// The walker's rule for a file named on the command line too: among the streams the file lists,
+// one whose name is exactly `name` (stream names keep their case, and "zone.identifier" is
+// another stream).
+bool HasStreamNamedExactly(const std::wstring& file, std::wstring_view name) {
+  const std::wstring wanted = L":" + std::wstring(name) + L":$DATA";
+  const std::unique_ptr<StreamCursor> cursor = NewFindStreamCursor();
+  bool found = false;
+  for (bool more = cursor->First(file, false); more && !found; more = cursor->Next()) {
+    found = cursor->Name() == wanted;
+  }
+  cursor->Close();
+  return found;
+}
+
+}  // namespace
 
 int Unblock(const UnblockOptions& options) {
   // Usage is judged before anything is removed.
@@ -35,8 +53,9 @@ int Unblock(const UnblockOptions& options) {
       });
       RunScan(host, path, options.mask);
     } else if (FileExists(path)) {
-      const std::wstring marker = StreamPath(path, name);
-      if (StreamExists(marker)) markers.push_back(marker);
+      if (HasStreamNamedExactly(path, kZoneIdentifierName)) {
+        markers.push_back(StreamPath(path, name));
+      }
     } else {
       problems.Report(path, ERROR_FILE_NOT_FOUND);
     }
@@ -50,7 +69,7 @@ int Unblock(const UnblockOptions& options) {
       problems.Report(marker, GetLastError());
       continue;
     }
-    WriteOut(marker + L"\n");
+    WriteLine(marker);
     ++count;
   }
   WriteOut((options.dryRun ? L"Would remove " : L"Removed ") + std::to_wstring(count) +

@@ -1,6 +1,7 @@
 #include "tests/cli/CliProcess.h"
 
 #include <fcntl.h>
+#include <pty.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -65,6 +66,7 @@ CliChild::CliChild(const std::vector<std::string>& arguments, CliOutput output)
   const std::filesystem::path dir(dir_);
   int in[2] = {-1, -1};
   int out[2] = {-1, -1};
+  int terminalSide = -1;
   if (pipe2(in, O_CLOEXEC) != 0) {
     ADD_FAILURE() << "pipe failed";
     return;
@@ -84,9 +86,19 @@ CliChild::CliChild(const std::vector<std::string>& arguments, CliOutput output)
       if (pipe2(out, O_CLOEXEC) != 0) ADD_FAILURE() << "pipe failed";
       posix_spawn_file_actions_adddup2(&actions, out[1], 1);
       break;
+    case CliOutput::Terminal:
+      if (openpty(&terminal_, &terminalSide, nullptr, nullptr, nullptr) != 0) {
+        ADD_FAILURE() << "openpty failed";
+      }
+      posix_spawn_file_actions_adddup2(&actions, terminalSide, 1);
+      break;
   }
-  posix_spawn_file_actions_addopen(&actions, 2, (dir / "err").c_str(),
-                                   O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  if (output == CliOutput::Terminal) {
+    posix_spawn_file_actions_adddup2(&actions, terminalSide, 2);
+  } else {
+    posix_spawn_file_actions_addopen(&actions, 2, (dir / "err").c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  }
   // A closed pipe must reach the program as EPIPE, as it does under a shell that ignores
   // SIGPIPE; everything else starts with the default dispositions.
   posix_spawnattr_t attributes;
@@ -105,6 +117,7 @@ CliChild::CliChild(const std::vector<std::string>& arguments, CliOutput output)
   posix_spawn_file_actions_destroy(&actions);
   close(in[0]);
   if (out[1] >= 0) close(out[1]);
+  if (terminalSide >= 0) close(terminalSide);
   input_ = in[1];
 }
 
@@ -114,6 +127,7 @@ CliChild::~CliChild() {
     waitpid(pid_, nullptr, 0);
   }
   if (input_ >= 0) close(input_);
+  if (terminal_ >= 0) close(terminal_);
   std::error_code ec;
   if (!dir_.empty()) std::filesystem::remove_all(dir_, ec);
 }
@@ -160,6 +174,12 @@ CliRun CliChild::Wait(int* signal) {
   if (signal != nullptr) *signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
   const std::filesystem::path dir(dir_);
   if (output_ == CliOutput::File) run.out = ReadAll(dir / "out");
+  if (output_ == CliOutput::Terminal) {
+    // What the child wrote waits on the master side; EIO follows once it is all read.
+    char buffer[4096];
+    for (ssize_t n = 0; (n = read(terminal_, buffer, sizeof buffer)) > 0;) run.out.append(buffer, n);
+    return run;
+  }
   run.err = ReadAll(dir / "err");
   return run;
 }

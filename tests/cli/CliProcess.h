@@ -24,6 +24,7 @@ enum class CliOutput {
   File,        // a file the run reads back into CliRun::out
   DevFull,     // /dev/full: every write fails with ENOSPC
   ClosedPipe,  // a pipe whose reading end is already closed: EPIPE, SIGPIPE ignored by the child
+  Terminal,    // standard output and error both on a pseudo-terminal, read back into out
 };
 
 // A tessaline-cli run the test steers while it runs: its standard input is a pipe the test
@@ -52,6 +53,7 @@ class CliChild {
   int input_ = -1;
   std::string dir_;
   CliOutput output_;
+  int terminal_ = -1;  // the pseudo-terminal's master side
 };
 
 }  // namespace tessaline::test

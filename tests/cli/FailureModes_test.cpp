@@ -7,6 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
@@ -249,6 +252,52 @@ TEST(CliVolume, AVolumeWhoseStreamsCannotBeListedIsRefusedWithTheRemedy) {
             getxattr(volume.PosixPath(L"h.txt").c_str(), "user.s", value, sizeof value));
   EXPECT_EQ(hidden, std::string(value, hidden.size()));
   EXPECT_EQ(volume.FolderNames(L""), std::vector<std::string>{"h.txt"}) << "no file \"h.txt:s\"";
+}
+
+TEST(CliTerminal, ControlCharactersInNamesReachATerminalEscapedAndJsonExact) {
+  NtfsVolume volume;
+  ASSERT_TRUE(volume.Ok());
+  ASSERT_TRUE(volume.MakeDir(L"d"));
+  ASSERT_TRUE(volume.WriteFile(L"d\\h.txt", "h"));
+  // Retitles and clears a terminal that obeys it.
+  const std::string evil = "\x1b]0;pwned\x07\x1b[2J";
+  ASSERT_TRUE(volume.WriteStream(L"d\\h.txt", Widen(evil), "x"));
+  // A host name with a newline, as only another system writes it.
+  std::ofstream(volume.PosixPath(L"d") + "/two\nlines.txt:s") << "t";
+  ASSERT_EQ(volume.FolderNames(L"d"), (std::vector<std::string>{"h.txt", "two\nlines.txt"}));
+
+  CliChild table({"scan", Path(volume, L"d"), "--format", "table"}, CliOutput::Terminal);
+  ASSERT_TRUE(table.Started());
+  const CliRun shown = table.Wait();
+  EXPECT_EQ(std::string::npos, shown.out.find('\x1b')) << shown.out;
+  EXPECT_EQ(std::string::npos, shown.out.find('\x07')) << shown.out;
+  EXPECT_NE(std::string::npos, shown.out.find("\\033]0;pwned\\a\\033[2J")) << shown.out;
+  EXPECT_EQ(std::string::npos, shown.out.find("two\nlines")) << shown.out;
+  EXPECT_NE(std::string::npos, shown.out.find("two\\nlines.txt")) << shown.out;
+
+  const CliRun json = RunCli({"scan", Path(volume, L"d"), "--format", "json"});
+  std::vector<std::string> streams;
+  for (std::size_t start = 0; start < json.out.size();) {
+    const std::size_t end = json.out.find('\n', start);
+    streams.push_back(nlohmann::json::parse(json.out.substr(start, end - start))["stream"]);
+    start = end + 1;
+  }
+  EXPECT_NE(std::find(streams.begin(), streams.end(), evil), streams.end()) << json.out;
+  EXPECT_EQ(volume.ReadStream(L"d\\h.txt", Widen(evil)), "x");
+}
+
+TEST(CliUnblock, OneRuleForFilesAndFoldersTheNameExactlyThenTheRecord) {
+  NtfsVolume volume;
+  ASSERT_TRUE(volume.Ok());
+  ASSERT_TRUE(volume.MakeDir(L"u"));
+  ASSERT_TRUE(volume.WriteFile(L"u\\lower.txt", "x"));
+  ASSERT_TRUE(volume.WriteStream(L"u\\lower.txt", L"zone.identifier", "[ZoneTransfer]\r\nZoneId=3\r\n"));
+  for (const std::string& path : {Path(volume, L"u"), Path(volume, L"u\\lower.txt")}) {
+    const CliRun run = RunCli({"unblock", path});
+    EXPECT_EQ(0, run.status) << path << run.err;
+    EXPECT_EQ("Removed 0 zone records\n", run.out) << path;
+  }
+  EXPECT_EQ(volume.StreamNames(L"u\\lower.txt"), std::vector<std::string>{"zone.identifier"});
 }
 
 }  // namespace
