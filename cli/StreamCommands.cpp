@@ -105,7 +105,7 @@ int Extract(const std::wstring& streamPath, const std::optional<std::wstring>& o
     return problems.ExitStatus();
   }
   const std::wstring target =
-      FullPathFromArgument(output ? *output : ExtractOutputName(stream->host, stream->name));
+      output ? *output : FullPathFromArgument(ExtractOutputName(stream->host, stream->name));
   // A failed copy removes what it wrote: nothing partial stays behind.
   if (!CopyStreamToFile(streamPath, target, &fault)) {
     if (fault != CopyFault::Interrupted) {
@@ -133,7 +133,7 @@ int Add(const std::wstring& streamPath, const std::wstring& source) {
   if (source == L"-") {
     added = CreateStreamFromReader(stream->host, stream->name, ReadStandardInput, fault);
   } else {
-    sourceName = FullPathFromArgument(source);
+    sourceName = source;
     FileHandle file(CreateFileW(sourceName.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
                                 OPEN_EXISTING, 0, nullptr));
     if (!file.Valid()) {

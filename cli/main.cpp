@@ -17,8 +17,16 @@ namespace {
 
 using namespace tessaline::cli;
 
+// A path no drive holds would otherwise be read as one on the current drive.
+struct UnmappedPath {
+  std::wstring typed;
+};
+
 std::wstring FullPath(const std::string& argument) {
-  return FullPathFromArgument(FromUtf8(argument));
+  const std::wstring typed = FromUtf8(argument);
+  std::wstring full = FullPathFromArgument(typed);
+  if (full.empty() && !typed.empty()) throw UnmappedPath{typed};
+  return full;
 }
 
 std::vector<std::wstring> FullPaths(const std::vector<std::string>& arguments) {
@@ -48,7 +56,9 @@ int main(int argc, char** argv) {
   app.require_subcommand(1);
   app.footer(
       "Results go to standard output, problems to standard error. Exit status: 0 all done, "
-      "1 some items failed, 2 bad usage.");
+      "1 some items failed, 2 bad usage; 130 or 143 after Ctrl+C or SIGTERM, once the item in "
+      "hand is finished or undone.\n" +
+      Utf8(ArgumentPathRule()));
 
   ScanOptions scan;
   std::string scanFolder;
@@ -132,23 +142,28 @@ int main(int argc, char** argv) {
 
   std::cout.flush();
   int status = kAllDone;
-  if (scanCommand->parsed()) {
-    scan.folder = FullPath(scanFolder);
-    scan.mask = FromUtf8(scanMask);
-    scan.format = formats.at(format);
-    status = Scan(scan);
-  } else if (unblockCommand->parsed()) {
-    unblock.paths = FullPaths(unblockPaths);
-    unblock.mask = FromUtf8(unblockMask);
-    status = Unblock(unblock);
-  } else if (deleteCommand->parsed()) {
-    status = Delete(FullPaths(deletePaths), deleteDryRun);
-  } else if (extractCommand->parsed()) {
-    std::optional<std::wstring> output;
-    if (*outputOption) output = extractOutput == "-" ? L"-" : FromUtf8(extractOutput);
-    status = Extract(FullPath(extractPath), output);
-  } else if (addCommand->parsed()) {
-    status = Add(FullPath(addPath), addSource == "-" ? L"-" : FromUtf8(addSource));
+  try {
+    if (scanCommand->parsed()) {
+      scan.folder = FullPath(scanFolder);
+      scan.mask = FromUtf8(scanMask);
+      scan.format = formats.at(format);
+      status = Scan(scan);
+    } else if (unblockCommand->parsed()) {
+      unblock.paths = FullPaths(unblockPaths);
+      unblock.mask = FromUtf8(unblockMask);
+      status = Unblock(unblock);
+    } else if (deleteCommand->parsed()) {
+      status = Delete(FullPaths(deletePaths), deleteDryRun);
+    } else if (extractCommand->parsed()) {
+      std::optional<std::wstring> output;
+      if (*outputOption) output = extractOutput == "-" ? L"-" : FullPath(extractOutput);
+      status = Extract(FullPath(extractPath), output);
+    } else if (addCommand->parsed()) {
+      status = Add(FullPath(addPath), addSource == "-" ? L"-" : FullPath(addSource));
+    }
+  } catch (const UnmappedPath& unmapped) {
+    WriteError(unmapped.typed + L": no mapped drive holds this path");
+    status = kBadUsage;
   }
   if (!FinishOutput()) status = std::max(status, kSomeFailed);
   if (const int interrupted = InterruptedExitStatus(); interrupted != 0) return interrupted;

@@ -56,6 +56,11 @@ std::wstring FolderOf(const std::wstring& path) {
 }
 
 ScratchFile::ScratchFile(const std::wstring& folder) {
+  // Never a name relative to wherever the process stands.
+  if (folder.empty()) {
+    SetLastError(ERROR_PATH_NOT_FOUND);
+    return;
+  }
   handle_.Reset(CreateUnique([&folder] { return folder + UniqueNamePart() + L".tmp"; },
                              GENERIC_READ | GENERIC_WRITE, 0, FILE_ATTRIBUTE_NORMAL, path_));
 }

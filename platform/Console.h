@@ -14,10 +14,16 @@
 std::vector<std::wstring> CommandLineArguments(int argc, char** argv);
 
 // A path as typed on the command line made a full Windows path ("N:\\dir\\a.txt:s"). On Windows a
-// relative path is completed from the current directory; on Linux a POSIX path (absolute, or
-// relative to the current directory) becomes its drive path. A path already in drive form stays
-// as it is, and one that no drive covers comes back unchanged, for the operation to refuse.
+// relative path is completed from the current directory as Windows does. On Linux (the rule
+// ArgumentPathRule states): a drive path is one that starts with a mapped letter and ":\", or a
+// "\\?\" path, and stays as it is; anything else is a POSIX path, made absolute from the current
+// directory and resolved by POSIX rules ("..", links on the way), then given the drive that
+// covers it. Empty when no drive covers it: the caller refuses it, where an unchanged text would
+// be read as a path on the current drive.
 std::wstring FullPathFromArgument(const std::wstring& argument);
+
+// The rule FullPathFromArgument follows, in a sentence for a program's help.
+std::wstring ArgumentPathRule();
 
 // Puts the standard streams into byte mode (no CR LF translation on Windows, so a copied stream
 // and a report leave exactly as they are) and the Windows console into UTF-8 output.

@@ -5,7 +5,10 @@
 
 #include <csignal>
 
+#include <climits>
+#include <cstdlib>
 #include <utility>
+#include <vector>
 
 #include "platform/Console.h"
 #include "platform/linux/path.h"
@@ -19,19 +22,74 @@ std::vector<std::wstring> CommandLineArguments(int argc, char** argv) {
   return arguments;
 }
 
+namespace {
+
+bool IsDrivePath(const std::wstring& argument) {
+  if (argument.starts_with(L"\\\\?\\")) return true;
+  if (argument.size() < 3 || argument[1] != L':' || argument[2] != L'\\') return false;
+  const wchar_t letter = argument[0];
+  const bool isLetter = (letter >= L'A' && letter <= L'Z') || (letter >= L'a' && letter <= L'z');
+  return isLetter && !DriveRoot(letter).empty();
+}
+
+// "." and ".." taken out by text, for the part of a path that does not exist yet.
+std::string Collapse(const std::string& absolute) {
+  std::vector<std::string> parts;
+  std::size_t start = 0;
+  while (start <= absolute.size()) {
+    std::size_t end = absolute.find('/', start);
+    if (end == std::string::npos) end = absolute.size();
+    const std::string part = absolute.substr(start, end - start);
+    if (part == "..") {
+      if (!parts.empty()) parts.pop_back();
+    } else if (!part.empty() && part != ".") {
+      parts.push_back(part);
+    }
+    start = end + 1;
+  }
+  std::string path;
+  for (const std::string& part : parts) path += "/" + part;
+  return path.empty() ? "/" : path;
+}
+
+// POSIX resolution of an absolute path: the folder part as the kernel resolves it (links and
+// ".." on the way); the last component as it is, so that a link there is named, not followed.
+std::string ResolvePosix(const std::string& absolute) {
+  std::string path = absolute;
+  while (path.size() > 1 && path.back() == '/') path.pop_back();
+  const std::size_t cut = path.find_last_of('/');
+  const std::string last = path.substr(cut + 1);
+  const std::string folder = cut == 0 ? "/" : path.substr(0, cut);
+  char resolved[PATH_MAX];
+  if (last == "." || last == ".." || last.empty()) {
+    if (realpath(path.c_str(), resolved) != nullptr) return resolved;
+    return Collapse(path);
+  }
+  if (realpath(folder.c_str(), resolved) != nullptr) {
+    const std::string base = resolved;
+    return (base == "/" ? "" : base) + "/" + last;
+  }
+  return Collapse(path);
+}
+
+}  // namespace
+
 std::wstring FullPathFromArgument(const std::wstring& argument) {
-  const bool drivePath = argument.size() >= 2 && argument[1] == L':' &&
-                         ((argument[0] >= L'A' && argument[0] <= L'Z') ||
-                          (argument[0] >= L'a' && argument[0] <= L'z'));
-  if (drivePath || argument.empty()) return argument;
+  if (argument.empty() || IsDrivePath(argument)) return argument;
   std::string posix = ToUtf8(argument);
   if (posix[0] != '/') {
-    char buffer[4096];
-    if (getcwd(buffer, sizeof buffer) == nullptr) return argument;
+    char buffer[PATH_MAX];
+    if (getcwd(buffer, sizeof buffer) == nullptr) return {};
     posix = std::string(buffer) + "/" + posix;
   }
-  const std::wstring windows = WindowsPathFromPosix(posix);
-  return windows.empty() ? argument : windows;
+  return WindowsPathFromPosix(ResolvePosix(posix));
+}
+
+std::wstring ArgumentPathRule() {
+  return L"Paths: N:\\… (a mapped drive letter, a colon and a backslash) and \\\\?\\… are drive "
+         L"paths; anything else is a POSIX path, resolved from the current folder by POSIX rules "
+         L"(.. included) and given the drive whose folder holds it (TESSALINE_DRIVES, else C: for / "
+         L"and D: on for the mounted ntfs-3g volumes).";
 }
 
 void PrepareStandardStreams() {}

@@ -30,6 +30,10 @@ std::wstring FullPathFromArgument(const std::wstring& argument) {
   return full;
 }
 
+std::wstring ArgumentPathRule() {
+  return L"Paths: relative paths are completed from the current folder as Windows does.";
+}
+
 void PrepareStandardStreams() {
   _setmode(_fileno(stdin), _O_BINARY);
   _setmode(_fileno(stdout), _O_BINARY);

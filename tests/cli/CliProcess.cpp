@@ -60,7 +60,14 @@ CliRun RunCli(const std::vector<std::string>& arguments, const std::string& inpu
   return child.Wait();
 }
 
-CliChild::CliChild(const std::vector<std::string>& arguments, CliOutput output)
+CliRun RunCliIn(const std::string& workingDirectory, const std::vector<std::string>& arguments) {
+  CliChild child(arguments, CliOutput::File, workingDirectory);
+  if (!child.Started()) return {};
+  return child.Wait();
+}
+
+CliChild::CliChild(const std::vector<std::string>& arguments, CliOutput output,
+                   const std::string& workingDirectory)
     : dir_(MakeWorkDir()), output_(output) {
   if (dir_.empty()) return;
   const std::filesystem::path dir(dir_);
@@ -74,6 +81,9 @@ CliChild::CliChild(const std::vector<std::string>& arguments, CliOutput output)
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, in[0], 0);
+  if (!workingDirectory.empty()) {
+    posix_spawn_file_actions_addchdir_np(&actions, workingDirectory.c_str());
+  }
   switch (output) {
     case CliOutput::File:
       posix_spawn_file_actions_addopen(&actions, 1, (dir / "out").c_str(),

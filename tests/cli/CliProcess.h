@@ -18,6 +18,8 @@ struct CliRun {
 
 // `input` becomes the child's standard input.
 CliRun RunCli(const std::vector<std::string>& arguments, const std::string& input = {});
+// The same, started in the POSIX folder `workingDirectory`.
+CliRun RunCliIn(const std::string& workingDirectory, const std::vector<std::string>& arguments);
 
 // Where a child's standard output goes.
 enum class CliOutput {
@@ -31,7 +33,8 @@ enum class CliOutput {
 // writes and closes, and it can be sent a signal at a point the test chooses.
 class CliChild {
  public:
-  CliChild(const std::vector<std::string>& arguments, CliOutput output = CliOutput::File);
+  CliChild(const std::vector<std::string>& arguments, CliOutput output = CliOutput::File,
+           const std::string& workingDirectory = {});
   ~CliChild();
   CliChild(const CliChild&) = delete;
   CliChild& operator=(const CliChild&) = delete;
