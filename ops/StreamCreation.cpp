@@ -31,16 +31,20 @@ bool Spool(const ByteReader& read, HANDLE target, ULONGLONG& size, CopyFault& fa
     return false;
   }
   const ByteWriter write = FileWriter(target);
+  const auto interrupted = [&fault] {
+    if (!InterruptionRequested()) return false;
+    fault = CopyFault::Interrupted;
+    SetLastError(ERROR_OPERATION_ABORTED);
+    return true;
+  };
   size = 0;
   for (;;) {
+    // Asked before a read, which may wait long for its input, and after it: a signal that cuts
+    // a read short is the reason it failed.
+    if (interrupted()) return false;
     DWORD delivered = 0;
     const bool readOk = read(buffer.data(), kCopyPiece, delivered);
-    // Checked after the read too: a signal that cuts a read short is the reason it failed.
-    if (InterruptionRequested()) {
-      fault = CopyFault::Interrupted;
-      SetLastError(ERROR_OPERATION_ABORTED);
-      return false;
-    }
+    if (interrupted()) return false;
     if (!readOk) {
       fault = CopyFault::Source;
       return false;
