@@ -1,10 +1,8 @@
-// Share-mode checks over the handle table.
+// Share-mode checks over the handle table, and across processes through locks.
 #include "platform/linux/sharing.h"
 
 #include <fcntl.h>
 #include <unistd.h>
-
-#include <cerrno>
 
 #include <map>
 #include <tuple>
