@@ -107,7 +107,8 @@ int main(int argc, char** argv) {
   std::string extractOutput;
   CLI::App* extractCommand = app.add_subcommand(
       "extract", "Copy a stream's bytes into a file (by default \"<file> - <stream>\" in the "
-                 "current folder) or to standard output; a failed copy leaves no file.");
+                 "current folder) or to standard output; the file appears only when complete, "
+                 "and a failed copy leaves an earlier file of that name as it was.");
   extractCommand->add_option("STREAMPATH", extractPath, "The stream, as host:name")->required();
   CLI::Option* outputOption = extractCommand->add_option(
       "-o,--output", extractOutput, "Output file, - for standard output");
@@ -116,7 +117,7 @@ int main(int argc, char** argv) {
   std::string addSource;
   CLI::App* addCommand = app.add_subcommand(
       "add", "Create or replace the stream HOST:NAME with the content of FILE (- reads standard "
-             "input); an existing stream stays as it was when the source cannot be read.");
+             "input); an existing stream stays as it was when the copy fails or is interrupted.");
   addCommand->add_option("HOST:NAME", addPath, "The stream to write")->required();
   addCommand->add_option("FILE", addSource, "Source file, - for standard input")->required();
 
