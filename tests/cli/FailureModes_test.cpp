@@ -15,6 +15,7 @@
 
 #include "platform/win32.h"
 #include "tests/cli/CliProcess.h"
+#include "tests/ops/Filler.h"
 #include "tests/support/NtfsVolume.h"
 
 namespace tessaline::test {
@@ -148,6 +149,26 @@ TEST(CliSharing, TwoConcurrentAddsGiveOneContentAndOneClearError) {
   const CliRun done = running.Wait();
   EXPECT_EQ(0, done.status) << done.err;
   EXPECT_EQ(first, volume.ReadStream(L"h.txt", L"s"));
+  EXPECT_EQ(volume.StreamNames(L"h.txt"), std::vector<std::string>{"s"});
+  EXPECT_EQ(ScratchFiles(volume, L""), std::vector<std::string>{});
+}
+
+TEST(CliAdd, ANearlyFullVolumeLeavesTheStreamItWouldReplace) {
+  NtfsVolume volume;
+  ASSERT_TRUE(volume.Ok());
+  ASSERT_TRUE(volume.WriteFile(L"h.txt", "h"));
+  ASSERT_TRUE(volume.WriteStream(L"h.txt", L"s", std::string(1 << 20, 'o')));
+  ASSERT_TRUE(volume.WriteFile(L"spare", std::string(2 << 20, 's')));
+  Filler filler(volume.Path(L"filler"));
+  ASSERT_TRUE(filler.Full());
+  ASSERT_TRUE(DeleteFileW(volume.Path(L"spare").c_str()));
+
+  const CliRun run = RunCli({"add", Path(volume, L"h.txt:s"), "-"}, std::string(4 << 20, 'n'));
+  EXPECT_EQ(1, run.status);
+  EXPECT_EQ("tessaline-cli: " + Path(volume, L"h.txt:s") +
+                ": error 112: There is not enough space on the disk.\n",
+            run.err);
+  EXPECT_EQ(std::string(1 << 20, 'o'), volume.ReadStream(L"h.txt", L"s"));
   EXPECT_EQ(volume.StreamNames(L"h.txt"), std::vector<std::string>{"s"});
   EXPECT_EQ(ScratchFiles(volume, L""), std::vector<std::string>{});
 }
