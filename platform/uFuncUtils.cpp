@@ -3,6 +3,8 @@
 #include "platform/ShellRequest.h"
 #include "platform/win32.h"
 
+#include <utility>
+
 namespace {
 
 bool HasAttribute(DWORD attributes, DWORD bit) { return (attributes & bit) != 0; }
@@ -86,10 +88,28 @@ void ForceDirectories(const std::wstring& path) {
   CreateDirectoryW(folder.c_str(), nullptr);
 }
 
+namespace {
+std::function<void(unsigned long, bool, bool)>& PrivilegeRecorder() {
+  static std::function<void(unsigned long, bool, bool)> recorder;
+  return recorder;
+}
+}  // namespace
+
+void RecordPrivilegeCalls(std::function<void(unsigned long, bool, bool)> record) {
+  PrivilegeRecorder() = std::move(record);
+}
+
 void EnablePrivilegesUpTo(unsigned long last) {
+  const auto& recorder = PrivilegeRecorder();
   for (ULONG privilege = 0; privilege <= last; ++privilege) {
+    constexpr BOOLEAN kEnable = TRUE;
+    constexpr BOOLEAN kCurrentThread = FALSE;  // the process token, not a thread's
+    if (recorder) {
+      recorder(privilege, kEnable, kCurrentThread);
+      continue;
+    }
     BOOLEAN wasEnabled = FALSE;
-    RtlAdjustPrivilege(privilege, TRUE, FALSE, &wasEnabled);
+    RtlAdjustPrivilege(privilege, kEnable, kCurrentThread, &wasEnabled);
   }
 }
 

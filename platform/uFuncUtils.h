@@ -2,6 +2,7 @@
 // platform/win32.h only, so the same code runs over the real API and over the Linux layer.
 #pragma once
 
+#include <functional>
 #include <string>
 
 // True when the path names an existing object that is not a directory. Links to files count as
@@ -22,6 +23,10 @@ void ForceDirectories(const std::wstring& path);
 // silently; the rest end enabled, so backup-semantics reads reach what the user's own rights
 // would not.
 void EnablePrivilegesUpTo(unsigned long last);
+// Tests only: while set, each call EnablePrivilegesUpTo would make goes to `record` instead of the
+// token, with the call's privilege number and its enable and current-thread flags. Empty puts the
+// token back.
+void RecordPrivilegeCalls(std::function<void(unsigned long privilege, bool enable, bool currentThread)> record);
 // Privileges 0 to 255; run by the program before its application object exists.
 void EnableAllPrivileges();
 

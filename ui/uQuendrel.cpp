@@ -83,8 +83,7 @@ void TForm1::FormCreate(Component&) {
 
   // The program runs elevated; without the filter, a file manager running without elevation
   // could not drop folders onto it.
-  const FARPROC found =
-      GetProcAddress(static_cast<HMODULE>(GetModuleBase(L"user32.dll")), "ChangeWindowMessageFilter");
+  const FARPROC found = FindSystemFunction(L"user32.dll", "ChangeWindowMessageFilter");
   // GetProcAddress answers with a generic function pointer; the cast through void* is the
   // documented way to give it its real type.
   ChangeWindowMessageFilterPtr =
@@ -95,6 +94,10 @@ void TForm1::FormCreate(Component&) {
     ChangeWindowMessageFilterPtr(kWmCopyGlobalData, kMsgFilterAdd);
   }
   SetAcceptFiles(true);
+}
+
+FARPROC TForm1::FindSystemFunction(const std::wstring& module, const char* name) {
+  return GetProcAddress(static_cast<HMODULE>(GetModuleBase(module)), name);
 }
 
 // ---- The window -------------------------------------------------------------------------------

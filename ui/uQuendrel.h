@@ -137,6 +137,11 @@ class TForm1 : public Form, public ScanHost {
   void SetStreamsFoundText(const std::wstring& text) override;
   void ProcessMessages() override;
 
+ protected:
+  // Start-up's look-up of a system function: GetProcAddress at GetModuleBase(module). Only tests
+  // answer it otherwise, to record the calls start-up makes through what it finds.
+  virtual FARPROC FindSystemFunction(const std::wstring& module, const char* name);
+
  private:
   // The row's stream path, "host:stream", as every operation on a listed stream addresses it.
   static std::wstring RowStreamPath(const ListItem& row);

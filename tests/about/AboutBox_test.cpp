@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <stdexcept>
 #include <string>
@@ -15,7 +16,6 @@
 #include "platform/uFuncUtils.h"
 #include "tests/support/NtfsVolume.h"
 #include "ui/ShellCommands.h"
-#include "ops/WebAddresses.h"
 #include "ui/uFrmAbout.h"
 
 namespace tessaline::test {
@@ -132,7 +132,7 @@ TEST_F(AboutBoxTest, TextsFontsColoursAndCursors) {
        Cursor::Default},
       {&about->Label2, L"Copyright \u00A9 2026 Tessaline Developers", 11, false, kColorWindowText,
        Cursor::Default},
-      {&about->Label3, std::wstring(kHomePageAddress), 11, true, kColorNavy, Cursor::HandPoint},
+      {&about->Label3, L"https://www.example.com/tessaline/", 11, true, kColorNavy, Cursor::HandPoint},
       {&about->Label4, L"End User License Agreement", 11, true, kColorNavy, Cursor::HandPoint},
   };
   for (const Case& c : cases) {
@@ -177,18 +177,19 @@ TEST_F(AboutBoxTest, WebLinksOpenTheirAddressesWithTheShell) {
   app->ProcessMessages();
   struct Case {
     Control* control;
-    std::wstring_view address;
+    std::wstring address;
   };
+  // Placeholders under a domain reserved for documentation, until the project has pages of its own.
   const Case cases[] = {
-      {&about->Label3, kHomePageAddress},
-      {&about->imgFacebookLike, kFacebookPageAddress},
-      {&about->imgTweet, kTwitterPageAddress},
+      {&about->Label3, L"https://www.example.com/tessaline/"},
+      {&about->imgFacebookLike, L"https://www.example.com/tessaline/facebook"},
+      {&about->imgTweet, L"https://www.example.com/tessaline/twitter"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.control->Name());
     opened.clear();
     Click(*c.control);
-    EXPECT_EQ(opened, std::vector<std::wstring>{std::wstring(c.address)});
+    EXPECT_EQ(opened, std::vector<std::wstring>{c.address});
   }
 }
 
@@ -203,7 +204,8 @@ TEST_F(AboutBoxTest, AShellThatThrowsEndsTheCommandQuietly) {
   EXPECT_TRUE(about->IsShowing());
 }
 
-// The licence link looks "Eula.txt" up in the program folder, here a folder on an NTFS volume.
+// The licence link looks "Eula.txt" up in the program folder: folders on an NTFS volume, the real
+// program folder beside which the build puts EULA.txt, and none at all.
 TEST_F(AboutBoxTest, LicenceLinkOpensEulaOnlyWhenTheFileIsThere) {
   NtfsVolume volume;
   ASSERT_TRUE(volume.Ok());
@@ -213,53 +215,36 @@ TEST_F(AboutBoxTest, LicenceLinkOpensEulaOnlyWhenTheFileIsThere) {
   ASSERT_TRUE(volume.WriteFile(L"without\\Changelog.txt", "changes\n"));
   ASSERT_TRUE(volume.MakeDir(L"folder"));
   ASSERT_TRUE(volume.MakeDir(L"folder\\Eula.txt"));
+  const std::wstring program = GetProgramFolder();
+  ASSERT_FALSE(program.empty());
+  ASSERT_TRUE(FileExists(program + L"EULA.txt")) << "the build copies res/EULA.txt here";
+  // An empty folder would make "Eula.txt" a name in the current folder, which may hold anything:
+  // here it does, since CTest runs the test in its build folder, beside the copied licence.
+  ASSERT_TRUE(FileExists(L"Eula.txt")) << "run the test from its build folder, as CTest does";
   about->Show();
   app->ProcessMessages();
 
   struct Case {
-    std::wstring folder;
-    bool opens;
+    const char* what;
+    std::optional<std::wstring> folder;  // nothing: the program's own
+    std::vector<std::wstring> opened;
   };
   const Case cases[] = {
-      {volume.Path(L"with\\"), true},      // "EULA.txt" answers to "Eula.txt", as on Windows
-      {volume.Path(L"without\\"), false},  // no licence file: nothing, and no message
-      {volume.Path(L"folder\\"), false},   // a folder of that name is no file to open
-      {volume.Path(L"gone\\"), false},     // a program folder that is not there
+      // "EULA.txt" answers to "Eula.txt", as on Windows.
+      {"a folder with the licence", volume.Path(L"with\\"), {volume.Path(L"with\\Eula.txt")}},
+      {"no licence file: nothing, and no message", volume.Path(L"without\\"), {}},
+      {"a folder of that name is no file to open", volume.Path(L"folder\\"), {}},
+      {"a program folder that is not there", volume.Path(L"gone\\"), {}},
+      {"the program folder, whatever file system holds it", std::nullopt, {program + L"Eula.txt"}},
+      {"no program folder", std::wstring(), {}},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(Narrow(c.folder));
+    SCOPED_TRACE(c.what);
     opened.clear();
     SetProgramFolder(c.folder);
     Click(about->Label4);
-    if (c.opens) {
-      EXPECT_EQ(opened, std::vector<std::wstring>{c.folder + L"Eula.txt"});
-    } else {
-      EXPECT_TRUE(opened.empty());
-    }
+    EXPECT_EQ(opened, c.opened);
   }
-}
-
-// The build puts EULA.txt beside the program; the link's "Eula.txt" must find it there too,
-// whatever file system holds the program folder.
-TEST_F(AboutBoxTest, LicenceLinkFindsTheFileShippedBesideTheProgram) {
-  const std::wstring folder = GetProgramFolder();
-  ASSERT_FALSE(folder.empty());
-  ASSERT_TRUE(FileExists(folder + L"EULA.txt")) << "the build copies res/EULA.txt here";
-  about->Show();
-  app->ProcessMessages();
-  Click(about->Label4);
-  EXPECT_EQ(opened, std::vector<std::wstring>{folder + L"Eula.txt"});
-}
-
-TEST_F(AboutBoxTest, WithoutAProgramFolderNothingIsOpened) {
-  // An empty folder would make "Eula.txt" a name in the current folder, which may hold anything:
-  // here it does, since CTest runs the test in its build folder, beside the copied licence.
-  ASSERT_TRUE(FileExists(L"Eula.txt")) << "run the test from its build folder, as CTest does";
-  SetProgramFolder(std::wstring());
-  about->Show();
-  app->ProcessMessages();
-  Click(about->Label4);
-  EXPECT_TRUE(opened.empty());
 }
 
 }  // namespace

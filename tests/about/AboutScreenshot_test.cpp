@@ -7,9 +7,11 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "forms/Application.h"
 #include "tests/forms/Screenshot.h"
+#include "tests/forms/ScreenshotPixels.h"
 #include "ui/uFrmAbout.h"
 
 #if defined(_WIN32)
@@ -50,6 +52,10 @@ void Save(Session& session, Form& form, const std::string& name) {
   const std::string path = ScreenshotFolder() + "/" + kBackend + "-" + name + ".png";
   ASSERT_TRUE(session.driver->SaveScreenshot(form, path)) << path;
   std::printf("screenshot: %s\n", path.c_str());
+  // The picture holds the whole window.
+  const Picture picture = ReadScreenshot(path);
+  EXPECT_GE(picture.width, form.ClientSize().width) << path;
+  EXPECT_GE(picture.height, form.ClientSize().height) << path;
 }
 
 TEST(AboutScreenshot, AboutBoxAsThePlatformDrawsIt) {
@@ -79,9 +85,13 @@ TEST(AboutScreenshot, PropertiesWindowAsQtDrawsIt) {
   main.Show();
   InstallShellServices(*session.app);
   ASSERT_TRUE(session.app->Services().shellProperties(nullptr, volume.Path(L"report.txt")));
+  std::vector<TFrmProperties*> windows;
   for (const auto& form : session.app->Forms()) {
-    if (auto* window = dynamic_cast<TFrmProperties*>(form.get())) Save(session, *window, "properties");
+    if (auto* window = dynamic_cast<TFrmProperties*>(form.get())) windows.push_back(window);
   }
+  ASSERT_EQ(windows.size(), 1u) << "the properties window the shell call opened";
+  EXPECT_TRUE(windows[0]->IsShowing());
+  Save(session, *windows[0], "properties");
   session.app.reset();
 }
 #endif

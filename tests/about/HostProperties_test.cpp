@@ -5,6 +5,7 @@
 #include <string>
 
 #include "tests/support/NtfsVolume.h"
+#include "tests/support/Skips.h"
 #include "ui/HostProperties.h"
 
 namespace tessaline::test {
@@ -25,17 +26,21 @@ TEST(HostProperties, ReadsSizeAttributesTimesAndNamedStreamsOfAFile) {
   EXPECT_EQ(report->size, 1234u);
   EXPECT_NE(FormatFileTime(report->modified), L"unknown");
   EXPECT_NE(FormatFileTime(report->created), L"unknown");
-  if (RunningUnderWine()) {
-    // Wine keeps no NTFS attributes and its BackupRead is a stub, so no stream can be counted.
-    EXPECT_FALSE(report->namedStreams.has_value());
-  } else {
+  if (!LeaveOutUnderWine("the read-only attribute", "Wine keeps no NTFS attributes")) {
     EXPECT_EQ(report->attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN),
               static_cast<DWORD>(FILE_ATTRIBUTE_READONLY));
+  }
+  const std::optional<HostProperties> plain = ReadHostProperties(volume.Path(L"plain.txt"));
+  ASSERT_TRUE(plain.has_value());
+  EXPECT_EQ(plain->size, 0u);
+  if (RunningUnderWine()) {
+    // No stream can be counted there, and none is made up.
+    EXPECT_FALSE(report->namedStreams.has_value());
+    EXPECT_FALSE(plain->namedStreams.has_value());
+  }
+  if (!LeaveOutUnderWine("the named streams counted", "its BackupRead is a stub")) {
     EXPECT_EQ(report->namedStreams, 2);
-    const std::optional<HostProperties> plain = ReadHostProperties(volume.Path(L"plain.txt"));
-    ASSERT_TRUE(plain.has_value());
     EXPECT_EQ(plain->namedStreams, 0);
-    EXPECT_EQ(plain->size, 0u);
   }
 }
 

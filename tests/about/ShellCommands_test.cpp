@@ -7,7 +7,6 @@
 
 #include "tests/ui/MainWindowFixture.h"
 #include "ui/ShellCommands.h"
-#include "ops/WebAddresses.h"
 #include "ui/uFrmAbout.h"
 
 namespace tessaline::test {
@@ -76,10 +75,12 @@ TEST_F(ShellCommands, EachRowCommandHandsTheShellItsTarget) {
     EXPECT_EQ(properties, c.properties);
     form->OpenFileLocation1Click(*form);
     EXPECT_EQ(opened, c.location);
-    // The search needs no host: it always opens.
+    // The search needs no host: it always opens, with the stream path as its query.
     opened.clear();
     form->SearchFileonGoogle1Click(*form);
-    EXPECT_EQ(opened, Targets{WebSearchAddress(c.host + L":Zone.Identifier")});
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_TRUE(opened[0].starts_with(L"https://www.google.com/search?q=")) << Narrow(opened[0]);
+    EXPECT_TRUE(opened[0].ends_with(L"%3AZone.Identifier")) << Narrow(opened[0]);
   }
   EXPECT_TRUE(boxes.empty()) << "no shell command shows a message";
 }
@@ -87,10 +88,8 @@ TEST_F(ShellCommands, EachRowCommandHandsTheShellItsTarget) {
 TEST_F(ShellCommands, TheSearchTextReachesTheServiceWholeAsTheOneValueOfQ) {
   SelectRow(L"N:\\My Docs\\a&b #1+2%.txt", L"\u00FCber");
   form->SearchFileonGoogle1Click(*form);
-  ASSERT_EQ(opened.size(), 1u);
-  EXPECT_EQ(opened[0], std::wstring(kWebSearchAddress) +
-                           L"N%3A%5CMy%20Docs%5Ca%26b%20%231%2B2%25.txt%3A%C3%BCber");
-  EXPECT_EQ(opened[0].find_first_of(L" &#+", kWebSearchAddress.size()), std::wstring::npos);
+  EXPECT_EQ(opened, Targets{L"https://www.google.com/search?q="
+                            L"N%3A%5CMy%20Docs%5Ca%26b%20%231%2B2%25.txt%3A%C3%BCber"});
 }
 
 TEST_F(ShellCommands, WithoutASelectionTheRowCommandsDoNothing) {
@@ -110,14 +109,13 @@ TEST_F(ShellCommands, TextFilesOpenFromTheProgramFolderWhenPresent) {
   ASSERT_TRUE(volume.WriteFile(L"program\\EULA.txt", "licence\n"));
   ASSERT_TRUE(volume.MakeDir(L"bare"));
   const std::wstring program = volume.Path(L"program\\");
-  TFrmAbout& about = app->CreateForm<TFrmAbout>();
 
   struct Case {
     std::wstring folder;
-    Targets expected;  // Open Changelog, Open EULA, then the About box's licence link
+    Targets expected;  // Open Changelog, then Open EULA
   };
   const Case cases[] = {
-      {program, {program + L"Changelog.txt", program + L"EULA.txt", program + L"Eula.txt"}},
+      {program, {program + L"Changelog.txt", program + L"EULA.txt"}},
       {volume.Path(L"bare\\"), {}},
   };
   for (const Case& c : cases) {
@@ -127,7 +125,6 @@ TEST_F(ShellCommands, TextFilesOpenFromTheProgramFolderWhenPresent) {
     driver->ChooseMenuItem(form->OpenChangelog1);
     driver->ChooseMenuItem(form->OpenEULA1);
     app->ProcessMessages();
-    about.Label4Click(about);
     EXPECT_EQ(opened, c.expected);
   }
   EXPECT_TRUE(boxes.empty()) << "a missing file shows no message";
@@ -136,7 +133,7 @@ TEST_F(ShellCommands, TextFilesOpenFromTheProgramFolderWhenPresent) {
 TEST_F(ShellCommands, HomepageOpensTheMakersPage) {
   driver->ChooseMenuItem(form->Homepage1);
   app->ProcessMessages();
-  EXPECT_EQ(opened, Targets{std::wstring(kHomePageAddress)});
+  EXPECT_EQ(opened, Targets{L"https://www.example.com/tessaline/"});
 }
 
 class AboutCommand : public ShellCommands {

@@ -1,4 +1,5 @@
-// The search address: the row's stream path reaches the search service as the one value of "q".
+// The search text's encoding as one query value. The whole address is read back from the window's
+// search command.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -29,15 +30,6 @@ TEST(EncodeQueryValue, KeepsOnlyUnreservedAsciiAndEncodesUtf8BytesInUpperCaseHex
   for (const Case& c : cases) {
     EXPECT_EQ(EncodeQueryValue(c.text), c.encoded) << Narrow(c.text);
   }
-}
-
-TEST(WebSearchAddress, IsTheHttpsSearchEndpointWithTheWholeTextAsItsOneValue) {
-  const std::wstring address = WebSearchAddress(L"N:\\a&b #1+2%.txt:x y");
-  EXPECT_EQ(address, std::wstring(kWebSearchAddress) + L"N%3A%5Ca%26b%20%231%2B2%25.txt%3Ax%20y");
-  EXPECT_EQ(address.rfind(L"https://", 0), 0u);
-  const std::size_t path = address.find(L'/', 8);
-  EXPECT_EQ(address.substr(path, 11), L"/search?q=N");
-  EXPECT_EQ(address.find_first_of(L"&# +", path), std::wstring::npos);
 }
 
 }  // namespace

@@ -4,7 +4,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "ops/ScanReport.h"
+#include <regex>
+#include <string>
+
 #include "tests/cli/CliProcess.h"
 #include "tests/platform/pe_samples.h"
 #include "tests/scan/RecordingHost.h"
@@ -97,14 +99,35 @@ TEST_F(CliScan, CsvIsRfc4180WithTheWindowsRowsInOrder) {
 TEST_F(CliScan, ReportIsTheWindowsExportByteForByte) {
   const CliRun run = RunCli({"scan", Docs(), "--recurse", "--format", "report"});
   EXPECT_EQ(0, run.status) << run.err;
-  const std::vector<StreamRow> rows = WindowRows(true, true, L"*.*");
-  ReportHeader header;
-  header.title = L"Tessaline";
-  header.status = L"Scan Status: Completed";
-  // A walk of a dozen entries takes well under a second.
-  header.elapsed = L"Elapsed Time: 00 hrs 00 mins 00 secs";
-  header.streamsFound = L"Streams Found: " + std::to_wstring(rows.size());
-  EXPECT_EQ(EncodeReport(JoinReportLines(ScanReportLines(header, rows)), GetACP()), run.out);
+  // The walk is timed, so the clock is read from the report itself, in the clock's own form.
+  const std::regex clockLine("Elapsed Time: [0-2][0-9] hrs [0-5][0-9] mins [0-5][0-9] secs");
+  std::smatch clock;
+  ASSERT_TRUE(std::regex_search(run.out, clock, clockLine)) << run.out;
+  // The ANSI code page of the Linux port is UTF-8: the byte-order mark comes first.
+  const std::string expected =
+      "\xEF\xBB\xBF"
+      "Tessaline\r\n"
+      "https://www.example.com/tessaline/\r\n"
+      "\r\n"
+      "Scan Status: Completed\r\n" +
+      clock.str() + "\r\n"
+      "Streams Found: 5\r\n"
+      "\r\n"
+      "List of NTFS Alternate Data Streams (ADS):\r\n"
+      "\r\n"
+      "\r\n"
+      "Filename: N:\\docs\\a.txt\r\nStream Name: s1\r\nStream Type: $DATA\r\n"
+      "Content Type: Unknown\r\nBase Type: File\r\nSize: 5\r\n\r\n"
+      "Filename: N:\\docs\\b, \xc3\xa9.txt\r\nStream Name: x\r\nStream Type: $DATA\r\n"
+      "Content Type: Unknown\r\nBase Type: File\r\nSize: 2\r\n\r\n"
+      "Filename: N:\\docs\\notes.md\r\nStream Name: Zone.Identifier\r\nStream Type: $DATA\r\n"
+      "Content Type: Unknown\r\nBase Type: File\r\nSize: 12\r\n\r\n"
+      "Filename: N:\\docs\\sub\r\nStream Name: fs\r\nStream Type: $DATA\r\n"
+      "Content Type: Unknown\r\nBase Type: Folder\r\nSize: 1\r\n\r\n"
+      "Filename: N:\\docs\\sub\\inner.txt\r\nStream Name: exe\r\nStream Type: $DATA\r\n"
+      "Content Type: Executable\r\nBase Type: File\r\nSize: " +
+      std::to_string(MinimalImage().size()) + "\r\n\r\n";
+  EXPECT_EQ(expected, run.out);
 }
 
 TEST_F(CliScan, JsonLinesCarryTheZoneRecordsFields) {

@@ -5,8 +5,9 @@ It runs on a private Xvfb with a session bus and the accessibility bus, on the d
 (tools/demo-volume) mounted as D:. Through AT-SPI alone it finds the controls by role and name,
 types folders into the folder box, ticks the options, presses the buttons, and reads the list's
 cells and the status panels back: scans of chosen folders give exactly the expected rows, the
-executable rows are painted light red, and during a scan of a few thousand files the clock ticks
-and Pause, Resume and Stop take effect within a second. Exit ends the program with status 0.
+executable rows are painted light red, and during a scan of the whole volume the clock ticks and
+Pause, Resume and Stop take effect promptly, as the program announces them. Exit ends the
+program with status 0.
 
   atspi_scan.py --program BIN --demo-volume TOOL --work DIR --screenshots DIR
 
@@ -25,7 +26,11 @@ from xdisplay import (Failure, Report, Xvfb, discard_earlier_report, find_window
                       require, screenshot, wait_for)
 
 TITLE = "Tessaline v1.1"
-FILES = 5000  # ordinary files on the volume: enough for a scan that lasts several seconds
+# Ordinary files on the volume. The Pause, Resume and Stop check needs at most about 20 s of
+# unpaused scanning (two clock ticks, then three answers within their bound); the sanitizer build
+# walks about a thousand files a second, so the whole volume lasts close to a minute and a walker
+# several times faster still cannot end first.
+FILES = 50000
 EXECUTABLE_ROW = (255, 138, 138)
 
 # Rows as the list shows them: Filename, Stream Name, Stream Type, Content Type, Base Type, Size.
@@ -111,6 +116,11 @@ class Window:
             return predicate()
 
         return wait_for(pumped, timeout, what, interval)
+
+    def listen(self, duration):
+        """Takes in what the program announces for duration seconds, asking it nothing."""
+        until = time.monotonic() + duration
+        self.wait(lambda: time.monotonic() >= until, duration + 10, "%.1f s to pass" % duration)
 
     def heard(self, text, since):
         """Whether the name text was announced after the mark since (a length of announced)."""
@@ -296,42 +306,73 @@ def seconds(clock):
     return int(parts[2]) * 3600 + int(parts[4]) * 60 + int(parts[6])
 
 
-def timed(what, action, predicate, bound=1.0):
+def clock_text(total):
+    return "Elapsed Time: %02d hrs %02d mins %02d secs" % (total // 3600, total // 60 % 60, total % 60)
+
+
+# How long a press may take to show over the accessibility bus, from the sanitizer build on a
+# loaded machine: what a person would still call a prompt answer, not what the program needs.
+RESPONSE_BOUND = 5.0
+
+
+def timed(window, what, action, announced):
+    """Runs action and waits until the program announces the text announced: its answer."""
+    mark = len(window.announced)
     started = time.monotonic()
     action()
-    wait_for(predicate, 10, what)
+    window.wait(lambda: window.heard(announced, mark), 4 * RESPONSE_BOUND, what)
     took = time.monotonic() - started
-    expect(took <= bound, "%s took %.2f s (more than %.1f s)" % (what, took, bound))
+    expect(took <= RESPONSE_BOUND, "%s took %.2f s (more than %.1f s)" % (what, took, RESPONSE_BOUND))
     log("%s in %.2f s" % (what, took))
+    return mark
 
 
 def check_pause_and_stop(window):
-    """A scan of the whole volume: the clock ticks, Pause holds the rows and the clock, Resume
-    continues, Stop ends the scan, each within a second."""
+    """A scan of the whole volume, heard through what the program announces: the clock ticks,
+    Pause holds the rows and the clock, Resume continues, Stop ends the scan, each promptly. The
+    Library is large enough that the scan is still under way at Stop."""
     window.type_folder("D:\\")
+    mark = len(window.announced)
     window.press("Scan")
-    wait_for(lambda: window.status(0) == "Scan Status: Scanning...", 5, "the scan to start")
-    wait_for(lambda: seconds(window.status(1)) >= 2, 5, "the clock to tick twice")
-    expect(window.status(0) == "Scan Status: Scanning...",
-           "the scan of D:\\ ended within two seconds: too short to try Pause and Stop")
+    window.wait(lambda: window.heard("Scan Status: Scanning...", mark), 10, "the scan to start")
+    window.wait(lambda: window.heard(clock_text(2), mark), 10, "the clock to tick twice")
+    expect(not window.heard("Scan Status: Completed", mark),
+           "the scan of D:\\ ended within two seconds: the Library is too small to try Pause and Stop")
     expect(not window.enabled("Scan") and window.enabled("Stop"),
            "Scan and Stop are not in their scanning states")
 
-    timed("Pause", lambda: window.press("Pause"),
-          lambda: window.status(0) == "Scan Status: Paused" and window.caption("Pause") == "Resume")
-    held = (window.status(), window.row_count())
-    time.sleep(2.5)
-    expect((window.status(), window.row_count()) == held,
-           "the scan moved while paused: %s, then %s" % (held, (window.status(), window.row_count())))
-    log("paused: the clock and the rows stood still for 2.5 s")
+    paused = timed(window, "Pause", lambda: window.press("Pause"), "Scan Status: Paused")
+    window.wait(lambda: window.heard("Resume", paused), RESPONSE_BOUND, "the Pause button to read Resume")
+    rows_at_pause = window.rows()
+    # Held for three clock ticks. The entry in hand may still finish its streams after Pause; no
+    # other row may come, and the clock may not move.
+    window.listen(3.5)
+    # From the announcement on: a tick handled before the press reached the program is no fault.
+    heard = window.announced[window.announced.index("Scan Status: Paused", paused):]
+    rows = window.rows()
+    expect(rows[:len(rows_at_pause)] == rows_at_pause, "rows changed while paused")
+    finished = rows[len(rows_at_pause):]
+    expect(len({r[0] for r in finished}) <= 1 and len(finished) <= 2,
+           "%d rows, more than the entry in hand, were listed while paused, from %s"
+           % (len(finished), finished[:3]))
+    ticks = [text for text in heard if text.startswith("Elapsed Time:")]
+    expect(ticks == [], "the clock moved while paused: %s" % ticks)
+    log("paused: %d rows held, %d finished by the entry in hand, the clock still"
+        % (len(rows_at_pause), len(finished)))
 
     frozen = seconds(window.status(1))
-    timed("Resume", lambda: window.press("Pause"),
-          lambda: window.status(0) == "Scan Status: Scanning..." and window.caption("Pause") == "Pause")
-    wait_for(lambda: seconds(window.status(1)) > frozen, 3, "the clock to go on after Resume")
-    expect(seconds(window.status(1)) <= frozen + 2, "the clock counted paused seconds")
+    resumed = timed(window, "Resume", lambda: window.press("Pause"), "Scan Status: Scanning...")
 
-    timed("Stop", lambda: window.press("Stop"), lambda: window.status(0) == "Scan Status: Stopped")
+    def ticks_since_resume():
+        return [text for text in window.announced[resumed:] if text.startswith("Elapsed Time:")]
+
+    window.wait(ticks_since_resume, 10, "the clock to go on after Resume")
+    expect(ticks_since_resume()[0] == clock_text(frozen + 1),
+           "after Resume at %d s the clock showed %r: it counted paused seconds"
+           % (frozen, ticks_since_resume()[0]))
+
+    timed(window, "Stop", lambda: window.press("Stop"), "Scan Status: Stopped")
+    expect(not window.heard("Scan Status: Completed", mark), "the scan completed before Stop")
     expect(window.enabled("Scan") and not window.enabled("Stop"),
            "Scan and Stop are not back in their idle states after Stop")
 
@@ -395,7 +436,7 @@ def inside(args):
                        os.path.join(args.screenshots, "tessaline-linux-start.png"))
             report.case("StartState", check_start, window)
             report.case("ScansOfChosenFolders", check_scans, window, display, args.screenshots)
-            report.case("PauseResumeStopWithinASecond", check_pause_and_stop, window)
+            report.case("PauseResumeStopPromptly", check_pause_and_stop, window)
             report.case("WholeVolume", check_whole_volume, window)
             report.case("ExitEndsTheProgram", check_exit, window, program)
         finally:

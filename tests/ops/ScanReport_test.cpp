@@ -1,9 +1,8 @@
-// The scan report: its exact text, its bytes in the ANSI code page, the file it replaces, and
-// the desktop folder the save dialog starts in.
+// The scan report: its bytes in each code page, the file it replaces, and the desktop folder the
+// save dialog starts in. Its whole text is read back from the window's Export and the companion.
 #include <gtest/gtest.h>
 
 #include <string>
-#include <vector>
 
 #include "ops/ScanReport.h"
 #include "ops/SpecialFolder.h"
@@ -19,68 +18,35 @@ namespace {
 using test::NtfsVolume;
 using test::RunningUnderWine;
 
-ReportHeader StoppedScan() {
-  ReportHeader header;
-  header.title = L"Tessaline";
-  header.status = L"Scan Status: Stopped";
-  header.elapsed = L"Elapsed Time: 00 hrs 01 mins 05 secs";
-  header.streamsFound = L"Streams Found: 2";
-  return header;
-}
-
-TEST(ScanReport, HeaderThenSevenLinesPerRowEachEndingInCrLf) {
-  const std::vector<StreamRow> rows = {
-      {L"C:\\Data\\report.txt", {L"Zone.Identifier", L"$DATA", L"Unknown", L"File", L"26"}},
-      {L"C:\\Data\\Folder", {L"hidden.exe", L"$DATA", L"Executable", L"Folder", L"4096"}},
-  };
-  const std::vector<std::wstring> one = ScanReportLines(StoppedScan(), {rows.data(), 1});
-  EXPECT_EQ(one.size(), 17u);
-  EXPECT_EQ(JoinReportLines(ScanReportLines(StoppedScan(), rows)),
-            L"Tessaline\r\n"
-            L"https://www.example.com/tessaline/\r\n"
-            L"\r\n"
-            L"Scan Status: Stopped\r\n"
-            L"Elapsed Time: 00 hrs 01 mins 05 secs\r\n"
-            L"Streams Found: 2\r\n"
-            L"\r\n"
-            L"List of NTFS Alternate Data Streams (ADS):\r\n"
-            L"\r\n"
-            L"\r\n"
-            L"Filename: C:\\Data\\report.txt\r\n"
-            L"Stream Name: Zone.Identifier\r\n"
-            L"Stream Type: $DATA\r\n"
-            L"Content Type: Unknown\r\n"
-            L"Base Type: File\r\n"
-            L"Size: 26\r\n"
-            L"\r\n"
-            L"Filename: C:\\Data\\Folder\r\n"
-            L"Stream Name: hidden.exe\r\n"
-            L"Stream Type: $DATA\r\n"
-            L"Content Type: Executable\r\n"
-            L"Base Type: Folder\r\n"
-            L"Size: 4096\r\n"
-            L"\r\n");
-}
-
 // "A", e acute, a CJK ideograph and a character outside the BMP.
 const std::wstring kMixed = L"A\u00e9\u4e2d\U0001F600";
 
-TEST(ScanReport, Utf8CodePageGetsTheByteOrderMark) {
-  EXPECT_EQ(EncodeReport(kMixed, CP_UTF8), "\xEF\xBB\xBF" "A\xC3\xA9\xE4\xB8\xAD\xF0\x9F\x98\x80");
-  EXPECT_EQ(EncodeReport(L"", CP_UTF8), "\xEF\xBB\xBF");
-}
-
-TEST(ScanReport, AnsiCodePageUsesItsDefaultCharacterAndNoMark) {
-  const UINT acp = GetACP();
-  if (acp == CP_UTF8) {
-    ASSERT_FALSE(RunningUnderWine()) << "Wine's ANSI code page follows the locale, never UTF-8";
-    GTEST_SKIP() << "the ANSI code page here is UTF-8; the legacy pages are Wine's to test";
-  }
-  const std::string bytes = EncodeReport(L"Tessaline\r\n" + kMixed, acp);
-  EXPECT_TRUE(bytes.starts_with("Tessaline\r\nA")) << bytes;
-  if (acp == 1252) {
-    // The pair of surrogates counts as two characters the page lacks.
-    EXPECT_EQ(bytes, "Tessaline\r\nA\xE9???");
+// The report's text in a given code page, whatever the machine's own: only UTF-8 gets the mark.
+// (The window and the companion write the whole report in the machine's page; their tests read
+// it back byte for byte.)
+TEST(ScanReport, EachCodePageGivesItsOwnBytesAndOnlyUtf8TheMark) {
+  struct Case {
+    const char* what;
+    unsigned codePage;
+    std::wstring text;
+    std::string bytes;
+    const char* linuxLacks;  // why the Linux port cannot run the row
+  };
+  const Case cases[] = {
+      {"UTF-8", CP_UTF8, kMixed, "\xEF\xBB\xBF" "A\xC3\xA9\xE4\xB8\xAD\xF0\x9F\x98\x80", nullptr},
+      {"UTF-8, no text", CP_UTF8, L"", "\xEF\xBB\xBF", nullptr},
+      // The page's own default character stands in for what it lacks; the pair of surrogates
+      // counts as two such characters.
+      {"Windows-1252", 1252, L"Tessaline\r\n" + kMixed, "Tessaline\r\nA\xE9???",
+       "its only ANSI code page is UTF-8"},
+      {"a code page that does not exist", 12345, kMixed, "", nullptr},
+  };
+  for (const Case& c : cases) {
+    if (c.linuxLacks != nullptr && !RunningUnderWine()) {
+      test::LeaveOut(c.what, std::string("natively: ") + c.linuxLacks);
+      continue;
+    }
+    EXPECT_EQ(EncodeReport(c.text, c.codePage), c.bytes) << c.what;
   }
 }
 

@@ -34,6 +34,21 @@ class WatchedForm1 : public TForm1 {
     if (onWalkerPump) onWalkerPump();
     TForm1::ProcessMessages();
   }
+  // While set, the pacing sleeps of the walk and of Delete All come here instead of sleeping.
+  std::function<void(DWORD milliseconds)> onSleep;
+  void Sleep(DWORD milliseconds) override {
+    if (onSleep) {
+      onSleep(milliseconds);
+    } else {
+      TForm1::Sleep(milliseconds);
+    }
+  }
+  // While set, answers start-up's look-up of system functions.
+  std::function<FARPROC(const std::wstring& module, const char* name)> onFindSystemFunction;
+  FARPROC FindSystemFunction(const std::wstring& module, const char* name) override {
+    return onFindSystemFunction ? onFindSystemFunction(module, name)
+                                : TForm1::FindSystemFunction(module, name);
+  }
 };
 
 struct ShownBox {

@@ -4,6 +4,9 @@
 
 #include <fstream>
 #include <iterator>
+#include <span>
+#include <utility>
+#include <vector>
 #include <string>
 
 #include "platform/uFuncUtils.h"
@@ -21,14 +24,26 @@ std::string RealExecutable() {
 
 using MainWindowOpens = MainWindow;
 
+// The root of the drive that holds the Windows folder: Wine's C:\windows, and natively the first
+// mapped drive that holds an NTFS volume, which is the test's own.
+std::wstring WindowsDrive(const NtfsVolume& volume) {
+  return RunningUnderWine() ? L"C:\\" : volume.Root();
+}
+
+// What start-up hands the message filter, in the place of user32's ChangeWindowMessageFilter.
+std::vector<std::pair<UINT, DWORD>> filterCalls;
+BOOL WINAPI RecordMessageFilter(UINT message, DWORD action) {
+  filterCalls.emplace_back(message, action);
+  return TRUE;
+}
+
 TEST_F(MainWindowOpens, WithItsLayoutCaptionsAndInitialStates) {
   TForm1& f = *form;
   EXPECT_EQ(L"Tessaline v1.1", f.Caption());
   EXPECT_EQ((forms::Size{999, 468}), f.ClientSize());
   EXPECT_EQ(2, f.BorderWidth()) << "the inner border between frame and client area";
   EXPECT_EQ(forms::FormPosition::DesktopCenter, f.Position());
-  EXPECT_EQ(GetWindowsDir().substr(0, 3), f.edDir.Text());
-  EXPECT_FALSE(f.edDir.Text().empty());
+  EXPECT_EQ(WindowsDrive(volume), f.edDir.Text());
   EXPECT_EQ(L"*.*", f.edMask.Text());
   EXPECT_TRUE(f.cbRecurse.Checked());
   EXPECT_TRUE(f.cbIgnoreZoneIdentifier.Checked());
@@ -65,6 +80,55 @@ TEST_F(MainWindowOpens, WithItsLayoutCaptionsAndInitialStates) {
   EXPECT_EQ(file, driver->SubmenuItems(f.File1));
   const std::vector<forms::NativeMenuItem> help{{L"Homepage", true, true}, {L"About", true, true}};
   EXPECT_EQ(help, driver->SubmenuItems(f.Help1));
+}
+
+TEST_F(MainWindowOpens, WithTheMainIconAsItsWindowIcon) {
+  std::ifstream in(TESSALINE_MAIN_ICON, std::ios::binary);
+  ASSERT_TRUE(in.good()) << TESSALINE_MAIN_ICON;
+  const std::string ico{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  const std::span<const unsigned char> icon = form->Icon();
+  EXPECT_EQ(ico, std::string(icon.begin(), icon.end()));
+  EXPECT_EQ((std::vector<int>{16, 32, 48, 64, 128, 256}), driver->IconSizes(*form));
+}
+
+TEST_F(MainWindowOpens, EnablingPrivileges0To100AndLettingDropsThroughTheMessageFilter) {
+  struct PrivilegeCall {
+    unsigned long privilege;
+    bool enable, currentThread;
+    bool operator==(const PrivilegeCall&) const = default;
+  };
+  std::vector<PrivilegeCall> privileges;
+  RecordPrivilegeCalls([&](unsigned long privilege, bool enable, bool currentThread) {
+    privileges.push_back({privilege, enable, currentThread});
+  });
+  std::vector<std::pair<std::wstring, std::string>> lookups;
+  form->onFindSystemFunction = [&](const std::wstring& module, const char* name) {
+    lookups.emplace_back(module, name);
+    return reinterpret_cast<FARPROC>(reinterpret_cast<void*>(&RecordMessageFilter));
+  };
+  filterCalls.clear();
+  form->SetAcceptFiles(false);
+  form->FormCreate(*form);
+  RecordPrivilegeCalls(nullptr);
+
+  std::vector<PrivilegeCall> expected;
+  for (unsigned long n = 0; n <= 100; ++n) expected.push_back({n, true, false});
+  EXPECT_EQ(expected.size(), privileges.size());
+  EXPECT_TRUE(privileges == expected) << "each number from 0 to 100 in order, to be enabled in the "
+                                         "process token rather than a thread's";
+  EXPECT_EQ((std::vector<std::pair<std::wstring, std::string>>{{L"user32.dll", "ChangeWindowMessageFilter"}}),
+            lookups);
+  // WM_DROPFILES, WM_COPYDATA and WM_COPYGLOBALDATA, each with MSGFLT_ADD.
+  EXPECT_EQ((std::vector<std::pair<UINT, DWORD>>{{0x233, 1}, {0x4A, 1}, {0x49, 1}}), filterCalls);
+  EXPECT_TRUE(form->AcceptFiles());
+
+  // A system without the function: start-up goes on, and the window still takes drops.
+  filterCalls.clear();
+  form->onFindSystemFunction = [](const std::wstring&, const char*) -> FARPROC { return nullptr; };
+  form->SetAcceptFiles(false);
+  form->FormCreate(*form);
+  EXPECT_TRUE(filterCalls.empty());
+  EXPECT_TRUE(form->AcceptFiles());
 }
 
 TEST_F(MainWindowOpens, ResizingGivesTheChangeToTheListAndTheProgressBar) {
@@ -111,7 +175,17 @@ TEST_F(MainWindow, DropsSetTheFolderBoxToTheLastAcceptableFolder) {
   ASSERT_TRUE(volume.WriteFile(L"file.txt", "x"));
   const std::wstring a = volume.Path(L"a"), b = volume.Path(L"b"), c = volume.Path(L"c");
   const std::wstring file = volume.Path(L"file.txt");
-  const std::wstring tooLong = volume.Path(L"") + std::wstring(260, L'x');
+  // A drop buffer of 256 characters holds a name of 255. Both names below are existing folders:
+  // the first is 255 characters long and is where a name over 255 cut to fit would land, the
+  // second is its subfolder, 257 characters long. Skipping the long name leaves the box as it was;
+  // cutting it gives the first folder; taking it whole gives the second.
+  const std::wstring fits = std::wstring(255 - volume.Root().size(), L'x');
+  ASSERT_TRUE(volume.MakeDir(fits + L"\\y"));
+  const std::wstring longest = volume.Path(fits), tooLong = volume.Path(fits + L"\\y");
+  ASSERT_EQ(longest.size(), 255u);
+  ASSERT_EQ(tooLong.size(), 257u);
+  ASSERT_TRUE(DirectoryExists(longest));
+  ASSERT_TRUE(DirectoryExists(tooLong));
 
   struct Case {
     const char* what;
@@ -124,7 +198,8 @@ TEST_F(MainWindow, DropsSetTheFolderBoxToTheLastAcceptableFolder) {
       {"a folder, then a file", {b, file}, b},
       {"only files", {file, file}, start},
       {"a path that no longer exists", {volume.Path(L"gone")}, start},
-      {"a name over 255 characters", {tooLong}, start},
+      {"a name of 255 characters", {longest}, longest},
+      {"a name over 255 characters: skipped, never cut", {tooLong}, start},
       {"a folder, then a name over 255 characters", {a, tooLong}, a},
   };
   for (const Case& k : cases) {
@@ -171,7 +246,7 @@ TEST_F(MainWindow, BrowseIsRootedAtTheWindowsDrive) {
   form->edDir.SetText(L"before");
   Press(form->Button2);
   ASSERT_EQ(1u, folderDialogs.size());
-  EXPECT_EQ(GetWindowsDir().substr(0, 3), folderDialogs[0].root);
+  EXPECT_EQ(WindowsDrive(volume), folderDialogs[0].root);
   EXPECT_EQ(volume.Path(L""), form->edDir.Text());
 
   folderAnswer.reset();  // cancelled
@@ -225,21 +300,28 @@ TEST_F(MainWindow, ExecutableStreamsArePaintedLightRedWhileTheyLast) {
   EXPECT_EQ(L"Unknown", form->Lv.Row(1).SubItems()[2]) << "cells keep the scan's texts";
 }
 
-TEST_F(MainWindow, ExitClosesTheWindowAndEndsTheProgram) {
-  for (forms::Component* exit : {static_cast<forms::Component*>(&form->Button5),
-                                 static_cast<forms::Component*>(&form->Exit1)}) {
-    SCOPED_TRACE(exit->Name());
-    form->Show();
-    if (exit == &form->Exit1) {
-      driver->ChooseMenuItem(form->Exit1);
-      app->ProcessMessages();
-    } else {
-      Press(form->Button5);
-    }
-    EXPECT_FALSE(form->IsShowing());
-    EXPECT_TRUE(app->Terminated());
+// One window per row: the application's Terminated() is set once and never cleared, so a row
+// after the first would only see what the first one did.
+class ExitCommand : public MainWindow, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(ExitCommand, ClosesTheWindowAndEndsTheProgram) {
+  const bool fromMenu = GetParam();
+  ASSERT_TRUE(form->IsShowing());
+  ASSERT_FALSE(app->Terminated());
+  if (fromMenu) {
+    driver->ChooseMenuItem(form->Exit1);
+    app->ProcessMessages();
+  } else {
+    Press(form->Button5);
   }
+  EXPECT_FALSE(form->IsShowing());
+  EXPECT_TRUE(app->Terminated());
 }
+
+INSTANTIATE_TEST_SUITE_P(ButtonAndMenu, ExitCommand, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& row) {
+                           return row.param ? "Exit1" : "Button5";
+                         });
 
 }  // namespace
 }  // namespace tessaline::test

@@ -6,6 +6,7 @@
 #include <tuple>
 
 #include "scan/ScanFlags.h"
+#include "tests/support/Skips.h"
 #include "tests/ui/MainWindowFixture.h"
 #include "ui/MessageFlags.h"
 
@@ -96,10 +97,10 @@ TEST_F(ScanControl, EveryControlFollowsThePhase) {
 
   Phase completed = kIdle;
   completed.status = L"Scan Status: Completed";
-  const bool streamsListed = !RunningUnderWine();
-  completed.exportButton = streamsListed;  // Export only with rows
+  // Export only with rows; Wine's BackupRead is a stub, so a scan there lists none.
+  completed.exportButton = !RunningUnderWine();
   EXPECT_EQ(completed, Seen());
-  if (streamsListed) {
+  if (!LeaveOutUnderWine("Streams Found: 3", "its BackupRead is a stub, so no stream is listed")) {
     EXPECT_EQ(L"Streams Found: 3", Panel(2));
   }
   EXPECT_TRUE(boxes.empty());
@@ -219,30 +220,38 @@ TEST_F(ScanControl, StopKeepsTheRowsSoFarEvenWhilePaused) {
   }
 }
 
-TEST_F(ScanControl, ClosingDuringAScanStopsItAndEndsTheProgram) {
+// One window per row: the application's Terminated() is set once and never cleared, so a row
+// after the first would only see what the first one did.
+class ClosingDuringAScan : public ScanControl, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(ClosingDuringAScan, StopsItAndEndsTheProgram) {
   SKIP_WITHOUT_BACKUP_READ();
+  const bool pauseFirst = GetParam();
   const std::wstring tree = TreeWithStreams(6);
-  for (const bool pauseFirst : {false, true}) {
-    SCOPED_TRACE(pauseFirst ? "closed while paused" : "closed while scanning");
-    bool closed = false;
-    form->Show();
-    form->onWalkerPump = [&] {
-      if (closed || form->Lv.RowCount() < 2) return;
-      if (pauseFirst && !PauseRequested) {
-        driver->Click(form->Button6);
-        return;
-      }
-      closed = true;
-      driver->ClickCloseBox(*form);
-    };
-    Scan(tree);
-    EXPECT_TRUE(closed);
-    EXPECT_EQ(L"Scan Status: Stopped", Panel(0));
-    EXPECT_LT(form->Lv.RowCount(), 6);
-    EXPECT_TRUE(app->Terminated()) << "the main window closed: the message loop ends";
-    EXPECT_FALSE(form->IsShowing());
-  }
+  bool closed = false;
+  form->Show();
+  ASSERT_FALSE(app->Terminated());
+  form->onWalkerPump = [&] {
+    if (closed || form->Lv.RowCount() < 2) return;
+    if (pauseFirst && !PauseRequested) {
+      driver->Click(form->Button6);
+      return;
+    }
+    closed = true;
+    driver->ClickCloseBox(*form);
+  };
+  Scan(tree);
+  EXPECT_TRUE(closed);
+  EXPECT_EQ(L"Scan Status: Stopped", Panel(0));
+  EXPECT_LT(form->Lv.RowCount(), 6);
+  EXPECT_TRUE(app->Terminated()) << "the main window closed: the message loop ends";
+  EXPECT_FALSE(form->IsShowing());
 }
+
+INSTANTIATE_TEST_SUITE_P(ScanningAndPaused, ClosingDuringAScan, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& row) {
+                           return row.param ? "WhilePaused" : "WhileScanning";
+                         });
 
 TEST(FormatElapsedTime, ReadsSecondsAsATimeOfDay) {
   const std::tuple<std::int32_t, const wchar_t*> cases[] = {

@@ -3,12 +3,14 @@
 // settings, and the list left as it was.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
-#include "ops/SpecialFolder.h"
 #include "platform/uFuncUtils.h"
 #include "platform/win32.h"
+#include "tests/support/Skips.h"
 #include "tests/ui/MainWindowFixture.h"
 #include "ui/FormCreateAds.h"
 
@@ -18,10 +20,39 @@ namespace {
 constexpr unsigned kConfirm = 0x50034;
 constexpr unsigned kInformation = 0x50040;
 constexpr unsigned kWarning = 0x50030;
+constexpr char kNoAttributes[] = "Wine keeps no NTFS attributes";
 
 struct Expected {
   std::wstring text;
   unsigned flags;
+};
+
+// Natively: XDG_CONFIG_HOME, where the user's folders are looked up, set to a folder for the life
+// of the object. Under Wine it changes nothing.
+class ConfigHome {
+ public:
+  explicit ConfigHome(const std::string& folder) {
+#if !defined(_WIN32)
+    if (const char* old = std::getenv("XDG_CONFIG_HOME")) old_ = old;
+    setenv("XDG_CONFIG_HOME", folder.c_str(), 1);
+#else
+    (void)folder;
+#endif
+  }
+  ~ConfigHome() {
+#if !defined(_WIN32)
+    if (old_) {
+      setenv("XDG_CONFIG_HOME", old_->c_str(), 1);
+    } else {
+      unsetenv("XDG_CONFIG_HOME");
+    }
+#endif
+  }
+  ConfigHome(const ConfigHome&) = delete;
+  ConfigHome& operator=(const ConfigHome&) = delete;
+
+ private:
+  std::optional<std::string> old_;
 };
 
 class StreamCommands : public MainWindow {
@@ -78,6 +109,7 @@ class StreamCommands : public MainWindow {
   std::vector<std::wstring> opened;
   std::vector<forms::SaveDialogOptions> saveDialogs;
   std::optional<std::wstring> saveAnswer;
+  std::optional<ConfigHome> desktopConfig;
 };
 
 using Shown = std::vector<std::pair<std::wstring, unsigned>>;
@@ -110,7 +142,7 @@ TEST_F(StreamCommands, DeleteStream) {
   EXPECT_EQ(TakeBoxes(), (Shown{kConfirmStream, {L"Stream deleted successfully.", kInformation}}));
   EXPECT_FALSE(Exists(L"a.txt:s"));
   EXPECT_TRUE(Exists(L"a.txt:t"));
-  if (!RunningUnderWine()) {  // Wine keeps no NTFS attributes
+  if (!LeaveOutUnderWine("the host keeps its attributes", kNoAttributes)) {
     EXPECT_EQ(GetFileAttributesW(volume.Path(L"a.txt").c_str()) &
                   (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN),
               static_cast<DWORD>(FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN));
@@ -161,12 +193,17 @@ TEST_F(StreamCommands, DeleteAllStreamsCountsWhatCouldNotBeDeleted) {
   ASSERT_TRUE(DeleteFileW(volume.Path(L"many.txt:s7").c_str()));
   int pumps = 0;
   form->onWalkerPump = [&] { ++pumps; };
+  std::vector<std::pair<int, DWORD>> sleeps;  // row, milliseconds
+  form->onSleep = [&](DWORD milliseconds) { sleeps.emplace_back(pumps - 1, milliseconds); };
   {
     ScopedHandle held(volume.Path(L"held.txt:h"), GENERIC_READ, FILE_SHARE_READ);
     ASSERT_TRUE(held.valid()) << held.error();
     Choose(form->DeleteAllStreams1);
   }
+  form->onSleep = nullptr;
   EXPECT_EQ(pumps, 101) << "the queue is pumped before every row";
+  EXPECT_EQ(sleeps, (std::vector<std::pair<int, DWORD>>{{0, 1}, {50, 1}, {100, 1}}))
+      << "a breather of 1 ms at every fiftieth row, the first included";
   EXPECT_EQ(TakeBoxes(),
             (Shown{kConfirmAll, {L"1 of 101 streams could not be deleted.", kWarning}}));
   EXPECT_FALSE(Exists(L"many.txt:s0"));
@@ -252,7 +289,7 @@ TEST_F(StreamCommands, DeleteFile) {
                                                              kWarning};
   EXPECT_EQ(TakeBoxes(), (Shown{kConfirmFile, outcome}));
   EXPECT_TRUE(Exists(L"held.txt"));
-  if (!RunningUnderWine()) {
+  if (!LeaveOutUnderWine("the held file keeps its attributes", kNoAttributes)) {
     EXPECT_EQ(GetFileAttributesW(volume.Path(L"held.txt").c_str()) & FILE_ATTRIBUTE_HIDDEN,
               static_cast<DWORD>(FILE_ATTRIBUTE_HIDDEN));
   }
@@ -349,26 +386,45 @@ TEST_F(StreamCommands, ExportWritesTheReportWhereTheSaveDialogSays) {
   form->Button4Click(*form);
   EXPECT_TRUE(saveDialogs.empty());
 
+  // The dialog starts in the user's desktop folder: Wine's for the prefix's user, natively a
+  // folder on the volume that the XDG configuration names.
+  std::wstring desktop;
+  if (RunningUnderWine()) {
+    const char* user = std::getenv("USERNAME");
+    ASSERT_NE(user, nullptr);
+    desktop = L"C:\\users\\" + Widen(user) + L"\\Desktop";
+  } else {
+    ASSERT_TRUE(volume.MakeDir(L"Desktop"));
+    ASSERT_TRUE(volume.MakeDir(L"config"));
+    ASSERT_TRUE(volume.WriteFile(L"config\\user-dirs.dirs",
+                                 "XDG_DESKTOP_DIR=\"" + volume.PosixPath(L"Desktop") + "\"\n"));
+    desktopConfig.emplace(volume.PosixPath(L"config"));
+    desktop = volume.Path(L"Desktop");
+  }
   List(L"a.txt", L"Zone.Identifier");
+  form->Lv.AddRow(volume.Path(L"Folder"), {L"hidden.exe", L"$DATA", L"Executable", L"Folder", L"4096"});
   form->StatusBar1.SetPanelText(0, L"Scan Status: Stopped");
   form->StatusBar1.SetPanelText(1, L"Elapsed Time: 00 hrs 00 mins 07 secs");
-  form->StatusBar1.SetPanelText(2, L"Streams Found: 1");
+  form->StatusBar1.SetPanelText(2, L"Streams Found: 2");
   form->Button4Click(*form);  // cancelled
   ASSERT_EQ(saveDialogs.size(), 1u);
   const forms::SaveDialogOptions& options = saveDialogs.front();
   EXPECT_EQ(options.owner, form);
   EXPECT_EQ(options.title, L"Save file as...");
-  EXPECT_EQ(options.initialDir, GetSpecialFolderPath(CSIDL_DESKTOPDIRECTORY));
+  EXPECT_EQ(options.initialDir, desktop);
   EXPECT_EQ(options.filter, L"Log File (*.log)|*.log");
   EXPECT_EQ(options.defaultExt, L"log");
   EXPECT_EQ(options.fileName, L"AlternateDataStreams_Log");
 
   const std::string text = "Tessaline\r\nhttps://www.example.com/tessaline/\r\n\r\n"
                            "Scan Status: Stopped\r\nElapsed Time: 00 hrs 00 mins 07 secs\r\n"
-                           "Streams Found: 1\r\n\r\nList of NTFS Alternate Data Streams (ADS):\r\n"
+                           "Streams Found: 2\r\n\r\nList of NTFS Alternate Data Streams (ADS):\r\n"
                            "\r\n\r\nFilename: " + Narrow(volume.Path(L"a.txt")) +
                            "\r\nStream Name: Zone.Identifier\r\nStream Type: $DATA\r\n"
-                           "Content Type: Unknown\r\nBase Type: File\r\nSize: 3\r\n\r\n";
+                           "Content Type: Unknown\r\nBase Type: File\r\nSize: 3\r\n\r\n"
+                           "Filename: " + Narrow(volume.Path(L"Folder")) +
+                           "\r\nStream Name: hidden.exe\r\nStream Type: $DATA\r\n"
+                           "Content Type: Executable\r\nBase Type: Folder\r\nSize: 4096\r\n\r\n";
   const std::string mark = GetACP() == CP_UTF8 ? "\xEF\xBB\xBF" : "";
   ASSERT_TRUE(volume.WriteFile(L"report.log", "an older and much longer report than this one"));
   saveAnswer = volume.Path(L"report.log");
@@ -376,14 +432,14 @@ TEST_F(StreamCommands, ExportWritesTheReportWhereTheSaveDialogSays) {
     form->Button4Click(*form);
     EXPECT_EQ(volume.ReadStream(L"report.log", L""), mark + text);
   }
-  if (!RunningUnderWine()) {  // Wine keeps no NTFS attributes
+  if (!LeaveOutUnderWine("a read-only report file is left as it was", kNoAttributes)) {
     ASSERT_TRUE(volume.SetAttributes(L"report.log", FILE_ATTRIBUTE_READONLY));
     form->StatusBar1.SetPanelText(0, L"Scan Status: Completed");
     form->Button4Click(*form);
     EXPECT_EQ(volume.ReadStream(L"report.log", L""), mark + text);
   }
   EXPECT_EQ(TakeBoxes(), Shown{});
-  EXPECT_EQ(form->Lv.RowCount(), 1);
+  EXPECT_EQ(form->Lv.RowCount(), 2);
 }
 
 TEST_F(StreamCommands, ExportAfterAStoppedScanReportsWhatTheStatusBarSays) {
