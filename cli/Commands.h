@@ -1,5 +1,6 @@
-// The five commands. Each takes its parsed arguments (paths as typed, already made full paths)
-// and returns the exit status: 0 all done, 1 some items failed, 2 bad usage.
+// The five commands. Each takes its parsed arguments (folders and files already taken as exact
+// paths, cli/TypedPaths.h; stream paths and output names as typed) and returns the exit status:
+// 0 all done, 1 some items failed, 2 bad usage.
 #pragma once
 
 #include <optional>

@@ -27,6 +27,8 @@ class ConsoleHost : public ScanHost {
   // The walker calls it between entries and streams: the one place to redraw the progress line.
   void ProcessMessages() override;
   void Sleep(DWORD) override {}
+  // Whatever NTFS holds, up to its 32,767 units: the window's MAX_PATH limit is not the console's.
+  std::size_t PlainPathLimit() override { return 0; }
   void EnteringFolder(const std::wstring& folder) override { folder_ = folder; }
   void ReadFailed(const std::wstring& path, DWORD error) override {
     problems_.Report(path, error);

@@ -8,7 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "cli/Text.h"
-#include "streams/StreamNames.h"
+#include "streams/ExactPath.h"
 #include "streams/TextLoader.h"
 #include "streams/ZoneProbe.h"
 
@@ -138,7 +138,8 @@ ZoneRecord ParseZoneRecord(std::wstring_view text) {
 
 std::optional<ZoneRecord> ReadZoneRecord(const StreamRow& row) {
   const std::wstring& name = row.SubItems[StreamRow::kStreamName];
-  const std::wstring path = StreamPath(row.Caption, name);
+  const std::wstring path =
+      ExactStreamPath(row.HostPath.empty() ? TakeTypedPath(row.Caption) : row.HostPath, name);
   if (!IsZoneTransferStream(name, path)) return std::nullopt;
   std::wstring text;
   if (!LoadText(path, kZoneRecordBytes, text)) return std::nullopt;

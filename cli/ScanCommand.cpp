@@ -12,6 +12,7 @@
 #include "platform/win32.h"
 #include "scan/ElapsedTime.h"
 #include "scan/ScanFlags.h"
+#include "streams/ExactPath.h"
 #include "streams/VolumeProbes.h"
 
 namespace tessaline::cli {
@@ -41,7 +42,7 @@ std::optional<std::wstring> FolderRefusal(const std::wstring& folder) {
   if (!DirectoryExists(folder)) return L"The folder does not exist.";
   if (auto refusal = StreamListingRefusal(folder)) return refusal;
   // As in the window, the first character is the drive letter whatever the text is.
-  if (!IsNtfsDrive(std::wstring_view(folder).substr(0, 1))) {
+  if (!IsNtfsDrive(std::wstring_view(DisplayPath(folder)).substr(0, 1))) {
     return L"The drive selected is not NTFS.";
   }
   return std::nullopt;
@@ -49,7 +50,7 @@ std::optional<std::wstring> FolderRefusal(const std::wstring& folder) {
 
 int Scan(const ScanOptions& options) {
   if (const auto refusal = FolderRefusal(options.folder)) {
-    WriteError(options.folder + L": " + *refusal);
+    WriteError(DisplayPath(options.folder) + L": " + *refusal);
     return kBadUsage;
   }
   Problems problems;

@@ -3,6 +3,7 @@
 
 #include "cli/Commands.h"
 #include "cli/Console.h"
+#include "cli/TypedPaths.h"
 #include "ops/FileHandle.h"
 #include "ops/Interruption.h"
 #include "ops/StreamCreation.h"
@@ -11,24 +12,23 @@
 #include "platform/Console.h"
 #include "platform/uFuncUtils.h"
 #include "platform/win32.h"
-#include "streams/StreamNames.h"
+#include "streams/ExactPath.h"
 
 namespace tessaline::cli {
 namespace {
 
-struct StreamArgument {
-  std::wstring host;
-  std::wstring name;
-};
+// Why a stream that StreamExists calls missing cannot be reached: not there, or a name that no
+// path can carry.
+DWORD MissingReason(const std::wstring& path) {
+  if (GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES) return ERROR_FILE_NOT_FOUND;
+  const DWORD error = GetLastError();
+  return error == ERROR_PATH_NOT_FOUND ? ERROR_FILE_NOT_FOUND : error;
+}
 
-// host:name with a usable name, or nothing: a path without a stream name would make these
-// commands act on the whole file.
-std::optional<StreamArgument> SplitStreamPath(const std::wstring& path) {
-  const std::wstring_view host = StreamPathHost(path);
-  if (host.empty()) return std::nullopt;
-  StreamArgument stream{std::wstring(host), path.substr(host.size() + 1)};
-  if (!IsUsableStreamName(stream.name)) return std::nullopt;
-  return stream;
+// The current folder, exact, for an output named after the stream; empty when it has no path.
+std::wstring CurrentFolder() {
+  const std::wstring folder = TakeArgumentPath(L".");
+  return IsExactPath(folder) ? folder : std::wstring();
 }
 
 int RefuseStreamPath(const std::wstring& path) {
@@ -36,13 +36,20 @@ int RefuseStreamPath(const std::wstring& path) {
   return kBadUsage;
 }
 
-// host:name on a volume whose streams cannot be reached by name: refused before anything is
-// touched (there "h.txt:s" would name a file of its own).
-std::optional<int> RefuseVolume(const StreamArgument& stream, const std::wstring& path) {
-  const std::optional<std::wstring> refusal = StreamListingRefusal(stream.host);
-  if (!refusal) return std::nullopt;
-  WriteError(path + L": " + *refusal);
-  return kBadUsage;
+// A stream argument that cannot be acted on as typed: not host:name, a host that no drive holds,
+// or a volume whose streams cannot be reached by name (there "h.txt:s" would name a file of its
+// own). Refused before anything is touched.
+std::optional<int> Refusal(const std::optional<StreamArgument>& stream, const std::wstring& typed) {
+  if (!stream) return RefuseStreamPath(typed);
+  if (stream->host.empty()) {
+    WriteError(typed + L": no mapped drive holds this path");
+    return kBadUsage;
+  }
+  if (const std::optional<std::wstring> refusal = StreamListingRefusal(stream->host)) {
+    WriteError(typed + L": " + *refusal);
+    return kBadUsage;
+  }
+  return std::nullopt;
 }
 
 bool WriteStandardOutput(const BYTE* bytes, DWORD count) {
@@ -63,68 +70,76 @@ bool ReadStandardInput(BYTE* buffer, DWORD count, DWORD& delivered) {
 }  // namespace
 
 int Delete(const std::vector<std::wstring>& streamPaths, bool dryRun) {
-  for (const std::wstring& path : streamPaths) {
-    const auto stream = SplitStreamPath(path);
-    if (!stream) return RefuseStreamPath(path);
-    if (const auto refused = RefuseVolume(*stream, path)) return *refused;
+  std::vector<StreamArgument> streams;
+  for (const std::wstring& typed : streamPaths) {
+    const auto stream = TakeStreamArgument(typed);
+    if (const auto refused = Refusal(stream, typed)) return *refused;
+    streams.push_back(*stream);
   }
   Problems problems;
-  for (const std::wstring& path : streamPaths) {
+  for (const StreamArgument& stream : streams) {
     // Between items only: a removal, with its host's attributes put back, is never cut short.
     if (InterruptionRequested()) break;
+    const std::wstring path = stream.Path();
     if (!StreamExists(path)) {
-      problems.Report(path, ERROR_FILE_NOT_FOUND);
+      problems.Report(stream.shown, MissingReason(path));
       continue;
     }
     // The host keeps its attributes: only the stream goes.
     if (!dryRun && !ForceDeleteFile(path)) {
-      problems.Report(path, GetLastError());
+      problems.Report(stream.shown, GetLastError());
       continue;
     }
-    WriteLine(path);
+    WriteLine(stream.shown);
   }
   return problems.ExitStatus();
 }
 
 int Extract(const std::wstring& streamPath, const std::optional<std::wstring>& output) {
-  const auto stream = SplitStreamPath(streamPath);
-  if (!stream) return RefuseStreamPath(streamPath);
-  if (const auto refused = RefuseVolume(*stream, streamPath)) return *refused;
+  const auto stream = TakeStreamArgument(streamPath);
+  if (const auto refused = Refusal(stream, streamPath)) return *refused;
   Problems problems;
-  if (!StreamExists(streamPath)) {
-    problems.Report(streamPath, ERROR_FILE_NOT_FOUND);
+  const std::wstring source = stream->Path();
+  if (!StreamExists(source)) {
+    problems.Report(stream->shown, MissingReason(source));
     return problems.ExitStatus();
   }
   CopyFault fault = CopyFault::None;
   if (output == L"-") {
     // A failed standard output is told once, by the program's last flush.
-    if (!CopyStreamToWriter(streamPath, WriteStandardOutput, fault) &&
+    if (!CopyStreamToWriter(source, WriteStandardOutput, fault) &&
         fault != CopyFault::Target && fault != CopyFault::Interrupted) {
-      problems.Report(streamPath, GetLastError());
+      problems.Report(stream->shown, GetLastError());
     }
     return problems.ExitStatus();
   }
+  // A name typed with -o was taken with the other arguments; the default one is made of names
+  // read from the volume and joins the current folder as it is.
+  const std::wstring outputName = ExtractOutputName(stream->host, stream->name);
+  const std::wstring folder = output ? std::wstring() : CurrentFolder();
   const std::wstring target =
-      output ? *output : FullPathFromArgument(ExtractOutputName(stream->host, stream->name));
-  // A failed copy removes what it wrote: nothing partial stays behind.
-  if (!CopyStreamToFile(streamPath, target, &fault)) {
+      output ? *output
+             : folder.empty() ? FullPathFromArgument(outputName)
+                              : ExactChildPath(folder, outputName).value_or(outputName);
+  // The copy takes the target's name only when complete: nothing partial ever stands there.
+  if (!CopyStreamToFile(source, target, &fault)) {
     if (fault != CopyFault::Interrupted) {
-      problems.Report(fault == CopyFault::Target ? target : streamPath, GetLastError());
+      problems.Report(fault == CopyFault::Target ? DisplayPath(target) : stream->shown,
+                      GetLastError());
     }
   } else {
-    WriteLine(target);
+    WriteLine(DisplayPath(target));
   }
   return problems.ExitStatus();
 }
 
 int Add(const std::wstring& streamPath, const std::wstring& source) {
-  const auto stream = SplitStreamPath(streamPath);
-  if (!stream) return RefuseStreamPath(streamPath);
-  if (const auto refused = RefuseVolume(*stream, streamPath)) return *refused;
+  const auto stream = TakeStreamArgument(streamPath);
+  if (const auto refused = Refusal(stream, streamPath)) return *refused;
   Problems problems;
   // A missing host would be created along with the stream.
   if (!FileExists(stream->host) && !DirectoryExists(stream->host)) {
-    problems.Report(stream->host, ERROR_FILE_NOT_FOUND);
+    problems.Report(DisplayPath(stream->host), MissingReason(stream->host));
     return problems.ExitStatus();
   }
   CopyFault fault = CopyFault::None;
@@ -133,8 +148,8 @@ int Add(const std::wstring& streamPath, const std::wstring& source) {
   if (source == L"-") {
     added = CreateStreamFromReader(stream->host, stream->name, ReadStandardInput, fault);
   } else {
-    sourceName = source;
-    FileHandle file(CreateFileW(sourceName.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+    sourceName = DisplayPath(source);
+    FileHandle file(CreateFileW(source.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
                                 OPEN_EXISTING, 0, nullptr));
     if (!file.Valid()) {
       problems.Report(sourceName, GetLastError());
@@ -145,10 +160,10 @@ int Add(const std::wstring& streamPath, const std::wstring& source) {
   if (!added) {
     // An interrupted copy was undone; the exit status says the rest.
     if (fault != CopyFault::Interrupted) {
-      problems.Report(fault == CopyFault::Source ? sourceName : streamPath, GetLastError());
+      problems.Report(fault == CopyFault::Source ? sourceName : stream->shown, GetLastError());
     }
   } else {
-    WriteLine(streamPath);
+    WriteLine(stream->shown);
   }
   return problems.ExitStatus();
 }

@@ -8,7 +8,7 @@
 #include "ops/StreamRemoval.h"
 #include "platform/uFuncUtils.h"
 #include "scan/StreamCursor.h"
-#include "streams/StreamNames.h"
+#include "streams/ExactPath.h"
 #include "streams/ZoneProbe.h"
 
 namespace tessaline::cli {
@@ -35,41 +35,48 @@ int Unblock(const UnblockOptions& options) {
   for (const std::wstring& path : options.paths) {
     const auto refusal = DirectoryExists(path) ? FolderRefusal(path) : StreamListingRefusal(path);
     if (refusal) {
-      WriteError(path + L": " + *refusal);
+      WriteError(DisplayPath(path) + L": " + *refusal);
       return kBadUsage;
     }
   }
   Problems problems;
   // Gathered first and removed after the walk: the walk holds each entry open while it lists
   // its streams, and a removal then would collide with that open.
-  std::vector<std::wstring> markers;
+  struct Marker {
+    std::wstring path;   // exact
+    std::wstring shown;  // as the list shows it
+  };
+  std::vector<Marker> markers;
   const std::wstring name(kZoneIdentifierName);
+  auto markerOf = [&name](const std::wstring& host, const std::wstring& shownHost) {
+    return Marker{ExactStreamPath(host, name), shownHost + L":" + name};
+  };
   for (const std::wstring& path : options.paths) {
     if (DirectoryExists(path)) {
-      ConsoleHost host(options.recurse, false, problems, [&markers](const StreamRow& row) {
+      ConsoleHost host(options.recurse, false, problems, [&](const StreamRow& row) {
         if (row.SubItems[StreamRow::kStreamName] == kZoneIdentifierName) {
-          markers.push_back(StreamPath(row.Caption, row.SubItems[StreamRow::kStreamName]));
+          markers.push_back(markerOf(row.HostPath, row.Caption));
         }
       });
       RunScan(host, path, options.mask);
     } else if (FileExists(path)) {
       if (HasStreamNamedExactly(path, kZoneIdentifierName)) {
-        markers.push_back(StreamPath(path, name));
+        markers.push_back(markerOf(path, DisplayPath(path)));
       }
     } else {
-      problems.Report(path, ERROR_FILE_NOT_FOUND);
+      problems.Report(DisplayPath(path), ERROR_FILE_NOT_FOUND);
     }
   }
   std::size_t count = 0;
-  for (const std::wstring& marker : markers) {
+  for (const Marker& marker : markers) {
     if (InterruptionRequested()) break;
     // Only a zone record is the marker; a Zone.Identifier stream holding anything else stays.
-    if (!IsZoneTransferStream(name, marker)) continue;
-    if (!options.dryRun && !ForceDeleteFile(marker)) {
-      problems.Report(marker, GetLastError());
+    if (!IsZoneTransferStream(name, marker.path)) continue;
+    if (!options.dryRun && !ForceDeleteFile(marker.path)) {
+      problems.Report(marker.shown, GetLastError());
       continue;
     }
-    WriteLine(marker);
+    WriteLine(marker.shown);
     ++count;
   }
   WriteOut((options.dryRun ? L"Would remove " : L"Removed ") + std::to_wstring(count) +

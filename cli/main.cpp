@@ -9,6 +9,8 @@
 #include "cli/Commands.h"
 #include "cli/Console.h"
 #include "cli/Text.h"
+#include "cli/TypedPaths.h"
+#include "generated/Version.h"
 #include "ops/Interruption.h"
 #include "platform/Console.h"
 #include "platform/uFuncUtils.h"
@@ -22,17 +24,25 @@ struct UnmappedPath {
   std::wstring typed;
 };
 
-std::wstring FullPath(const std::string& argument) {
+// Folders and files are taken here, once; stream arguments as typed, for the commands to split
+// before their hosts are taken.
+std::wstring TakenPath(const std::string& argument) {
   const std::wstring typed = FromUtf8(argument);
-  std::wstring full = FullPathFromArgument(typed);
-  if (full.empty() && !typed.empty()) throw UnmappedPath{typed};
-  return full;
+  std::wstring taken = TakeArgumentPath(typed);
+  if (taken.empty() && !typed.empty()) throw UnmappedPath{typed};
+  return taken;
 }
 
-std::vector<std::wstring> FullPaths(const std::vector<std::string>& arguments) {
+std::vector<std::wstring> TakenPaths(const std::vector<std::string>& arguments) {
   std::vector<std::wstring> paths;
-  for (const std::string& argument : arguments) paths.push_back(FullPath(argument));
+  for (const std::string& argument : arguments) paths.push_back(TakenPath(argument));
   return paths;
+}
+
+std::vector<std::wstring> Typed(const std::vector<std::string>& arguments) {
+  std::vector<std::wstring> texts;
+  for (const std::string& argument : arguments) texts.push_back(FromUtf8(argument));
+  return texts;
 }
 
 // The help of the subcommand the parse reached, which explains a usage error best.
@@ -52,7 +62,7 @@ int main(int argc, char** argv) {
 
   CLI::App app{"Finds, lists, extracts, adds and removes NTFS alternate data streams.",
                "tessaline-cli"};
-  app.set_version_flag("--version", "1.1.0.0");
+  app.set_version_flag("--version", TESSALINE_VERSION_TEXT);
   app.require_subcommand(1);
   app.footer(
       "Results go to standard output, problems to standard error. Exit status: 0 all done, "
@@ -145,22 +155,22 @@ int main(int argc, char** argv) {
   int status = kAllDone;
   try {
     if (scanCommand->parsed()) {
-      scan.folder = FullPath(scanFolder);
+      scan.folder = TakenPath(scanFolder);
       scan.mask = FromUtf8(scanMask);
       scan.format = formats.at(format);
       status = Scan(scan);
     } else if (unblockCommand->parsed()) {
-      unblock.paths = FullPaths(unblockPaths);
+      unblock.paths = TakenPaths(unblockPaths);
       unblock.mask = FromUtf8(unblockMask);
       status = Unblock(unblock);
     } else if (deleteCommand->parsed()) {
-      status = Delete(FullPaths(deletePaths), deleteDryRun);
+      status = Delete(Typed(deletePaths), deleteDryRun);
     } else if (extractCommand->parsed()) {
       std::optional<std::wstring> output;
-      if (*outputOption) output = extractOutput == "-" ? L"-" : FullPath(extractOutput);
-      status = Extract(FullPath(extractPath), output);
+      if (*outputOption) output = extractOutput == "-" ? L"-" : TakenPath(extractOutput);
+      status = Extract(FromUtf8(extractPath), output);
     } else if (addCommand->parsed()) {
-      status = Add(FullPath(addPath), addSource == "-" ? L"-" : FullPath(addSource));
+      status = Add(FromUtf8(addPath), addSource == "-" ? L"-" : TakenPath(addSource));
     }
   } catch (const UnmappedPath& unmapped) {
     WriteError(unmapped.typed + L": no mapped drive holds this path");

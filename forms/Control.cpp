@@ -103,8 +103,10 @@ bool Control::Showing() const {
 void Control::SetTabOrder(int order) {
   if (order == tabOrder_) return;
   tabOrder_ = order;
-  static_cast<Control&>(Owner()).Changed(Property::TabOrder);
+  FormOrderChanged();
 }
+
+void Control::FormOrderChanged() const { static_cast<const Control&>(Owner()).Changed(Property::TabOrder); }
 
 void Control::SetMouseCursor(Cursor cursor) {
   if (cursor == cursor_) return;

@@ -82,6 +82,9 @@ class Control : public Component {
   virtual void FontChanged();
   // Called after SetBounds: auto-sized controls take their own size again.
   virtual void BoundsSet() {}
+  // Tells the form that the order of its controls changed: their tab order, or which control a
+  // label names.
+  void FormOrderChanged() const;
   // Sets the bounds without recording anchor distances: alignment, anchors and auto-size.
   void PlaceAt(const Rect& bounds);
   void RecordAnchorDistances();

@@ -103,6 +103,9 @@ class Driver {
   virtual std::vector<int> IconSizes(const Form& form) = 0;
   // The control with the keyboard focus, if it is one of ours.
   virtual Control* Focused() = 0;
+  // The name an assistive tool reads for the control, through the platform's accessibility
+  // interface (Qt's, which AT-SPI serves; MSAA on Windows).
+  virtual std::wstring AccessibleName(const Control& control) = 0;
 
   // Menus and boxes on screen.
   virtual bool PopupShowing() = 0;

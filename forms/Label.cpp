@@ -20,6 +20,13 @@ void Label::SetAutoSize(bool on) {
   Fit();
 }
 
+void Label::SetFocusControl(Control* control) {
+  if (control == focusControl_) return;
+  focusControl_ = control;
+  // The platforms tie a name to its control where they order the form's controls.
+  FormOrderChanged();
+}
+
 void Label::FontChanged() {
   Control::FontChanged();
   Fit();

@@ -1,5 +1,6 @@
 // A line of static text. With auto-size on (the default) it takes the size of its text in its
-// font whenever either changes.
+// font whenever either changes. A label can name a control of its form (its focus control, an
+// edit box beside it): assistive tools announce the label's caption as that control's name.
 #pragma once
 
 #include "forms/Control.h"
@@ -14,6 +15,8 @@ class Label : public Control {
   void SetCaption(std::wstring caption);
   bool AutoSize() const { return autoSize_; }
   void SetAutoSize(bool on);
+  Control* FocusControl() const { return focusControl_; }
+  void SetFocusControl(Control* control);
 
   NotifyEvent OnClick;
   void NativeClicked();
@@ -26,6 +29,7 @@ class Label : public Control {
   void Fit();
   std::wstring caption_;
   bool autoSize_ = true;
+  Control* focusControl_ = nullptr;
 };
 
 }  // namespace tessaline::forms

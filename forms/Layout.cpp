@@ -221,6 +221,12 @@ class Loader {
         Fail(popupLine, popupName + " is not a popup menu of " + form_.Name());
       control->SetPopup(static_cast<PopupMenu*>(c));
     }
+    for (auto& [focusLine, label, controlName] : focusRefs_) {
+      auto* control = dynamic_cast<Control*>(form_.FindComponent(controlName));
+      if (control == nullptr || control == label || dynamic_cast<Container*>(control) != nullptr)
+        Fail(focusLine, controlName + " is not a control of " + form_.Name() + " that a label can name");
+      label->SetFocusControl(control);
+    }
   }
 
  private:
@@ -427,6 +433,9 @@ class Loader {
         } else if (w == "autosize") {
           a.Expect(1);
           label.SetAutoSize(a.Choice<bool>(0, {{"on", true}, {"off", false}}));
+        } else if (w == "focus") {
+          a.Expect(1);
+          focusRefs_.push_back({a.Number(), &label, a.Name(0)});
         } else {
           return false;
         }
@@ -569,10 +578,17 @@ class Loader {
     std::string name;
   };
 
+  struct FocusRef {
+    int line;
+    Label* label;
+    std::string name;
+  };
+
   Form& form_;
   ResourceTable resources_;
   std::set<std::string> seen_;
   std::vector<PopupRef> popupRefs_;
+  std::vector<FocusRef> focusRefs_;
 };
 
 }  // namespace

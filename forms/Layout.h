@@ -40,7 +40,8 @@
 //                                          the client area, which `client` measures inside of
 //   | position designed|desktop-centre|owner-centre | at L T | double-buffered | accept-files
 //   | icon "resource.ico"
-// label: caption "…" | autosize on|off          edit: text "…"          button: caption "…"
+// label: caption "…" | autosize on|off | focus ControlName (the control it names for
+//   assistive tools, an edit box beside it)    edit: text "…"          button: caption "…"
 // checkbox: caption "…" | checked               bevel: shape box|top-line|bottom-line
 //   | style lowered|raised                      image: picture "resource.png"
 // listview: column "caption" WIDTH | gridlines | row-select | double-buffered

@@ -23,17 +23,24 @@ struct ListColumn {
 
 class ListItem {
  public:
-  ListItem(int index, std::wstring caption, std::vector<std::wstring> subItems)
-      : index_(index), caption_(std::move(caption)), subItems_(std::move(subItems)) {}
+  ListItem(int index, std::wstring caption, std::vector<std::wstring> subItems,
+           std::wstring data = {})
+      : index_(index),
+        caption_(std::move(caption)),
+        subItems_(std::move(subItems)),
+        data_(std::move(data)) {}
   int Index() const { return index_; }
   const std::wstring& Caption() const { return caption_; }
   const std::vector<std::wstring>& SubItems() const { return subItems_; }
+  // Text the program keeps with the row and never shows; empty unless AddRow was given some.
+  const std::wstring& Data() const { return data_; }
 
  private:
   friend class ListView;
   int index_;
   std::wstring caption_;
   std::vector<std::wstring> subItems_;
+  std::wstring data_;
 };
 
 // What the row-paint hook may change for the row being painted.
@@ -68,8 +75,10 @@ class ListView : public Control {
 
   int RowCount() const { return static_cast<int>(rows_.size()); }
   const ListItem& Row(int index) const;
-  // Appends a row and returns its index.
-  int AddRow(std::wstring caption, std::vector<std::wstring> subItems = {});
+  // Appends a row, with text of the program's own kept beside it (ListItem::Data), and returns
+  // its index.
+  int AddRow(std::wstring caption, std::vector<std::wstring> subItems = {},
+             std::wstring data = {});
   void SetSubItem(int row, int subItem, std::wstring text);
   void Clear();
 

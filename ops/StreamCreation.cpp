@@ -8,7 +8,7 @@
 #include "ops/Interruption.h"
 #include "ops/PrivateFile.h"
 #include "platform/win32.h"
-#include "streams/StreamNames.h"
+#include "streams/ExactPath.h"
 
 namespace tessaline {
 namespace {
@@ -116,13 +116,12 @@ bool ReplaceContent(const std::wstring& host, HANDLE target, bool existed, HANDL
 }  // namespace
 
 bool IsUsableStreamName(std::wstring_view streamName) {
-  if (streamName.find_first_of(L"\\/") != std::wstring_view::npos) return false;
-  // Windows drops the trailing dots and blanks of a path's last part, and an empty name before a
-  // stream type ("::$DATA") is the file's own data: "host:  " and "host::$DATA" both address the
-  // host's content, which the copy would overwrite.
-  const std::size_t colon = streamName.find(L':');
-  if (colon != std::wstring_view::npos) return colon > 0;
-  return streamName.find_last_not_of(L". ") != std::wstring_view::npos;
+  if (streamName.empty() || streamName.find_first_of(L"\\/") != std::wstring_view::npos) {
+    return false;
+  }
+  // An empty name before a stream type ("::$DATA") is the file's own data, which the copy would
+  // overwrite. Dots and blanks are kept as typed: the stream is reached by its exact path.
+  return streamName.find(L':') != 0;
 }
 
 bool CreateStreamFromFile(const std::wstring& host, const std::wstring& fileToJoin,
@@ -144,7 +143,12 @@ bool CreateStreamFromReader(const std::wstring& host, const std::wstring& stream
     SetLastError(ERROR_INVALID_NAME);
     return false;
   }
-  const std::wstring targetPath = StreamPath(host, streamName);
+  const std::wstring exactHost = TakeTypedPath(host);
+  if (exactHost.empty()) {
+    SetLastError(ERROR_PATH_NOT_FOUND);
+    return false;
+  }
+  const std::wstring targetPath = ExactStreamPath(exactHost, streamName);
   FileHandle target(CreateFileW(targetPath.c_str(), GENERIC_READ | GENERIC_WRITE,
                                 FILE_SHARE_READ, nullptr, OPEN_ALWAYS, 0, nullptr));
   if (!target.Valid()) return false;
@@ -152,10 +156,10 @@ bool CreateStreamFromReader(const std::wstring& host, const std::wstring& stream
 
   bool done = false;
   {
-    ScratchFile spool(FolderOf(host));
+    ScratchFile spool(FolderOf(exactHost));
     ULONGLONG size = 0;
     done = spool.Valid() && Spool(read, spool.Get(), size, fault) &&
-           ReplaceContent(host, target.Get(), existed, spool.Get(), size, fault);
+           ReplaceContent(exactHost, target.Get(), existed, spool.Get(), size, fault);
     if (!spool.Valid()) fault = CopyFault::Target;
   }
   if (!done && !existed) {

@@ -14,6 +14,8 @@ namespace tessaline {
 // only dots and blanks, or nothing before a colon). Anything else goes to the platform as typed.
 bool IsUsableStreamName(std::wstring_view streamName);
 
+// Paths: exact ones, or full plain ones taken as typed.
+//
 // Copies the whole of `fileToJoin` into host:streamName, creating the stream or replacing an
 // existing one, through CreateStreamFromReader. Sources of 4 GiB or more are refused. True only
 // when the whole content was written; on any failure the stream is as it was.

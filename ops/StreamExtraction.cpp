@@ -6,6 +6,7 @@
 #include "ops/StreamRemoval.h"
 #include "platform/uFuncUtils.h"
 #include "platform/win32.h"
+#include "streams/ExactPath.h"
 #include "streams/StreamNames.h"
 
 namespace tessaline {
@@ -14,6 +15,18 @@ namespace {
 // https://learn.microsoft.com/windows/win32/fileio/naming-a-file#naming-conventions
 bool ForbiddenInFileName(wchar_t c) {
   return c < 0x20 || std::wstring_view(L"\\/:*?\"<>|").find(c) != std::wstring_view::npos;
+}
+
+// Windows takes a name for a device when its part before the first "." (trailing blanks
+// dropped) is one of these, whatever follows: "aux.txt - s" is AUX.
+// https://learn.microsoft.com/windows/win32/fileio/naming-a-file#naming-conventions
+bool NamesDevice(std::wstring_view name) {
+  std::wstring base(name.substr(0, name.find(L'.')));
+  while (!base.empty() && base.back() == L' ') base.pop_back();
+  for (wchar_t& c : base) c = c >= L'a' && c <= L'z' ? static_cast<wchar_t>(c - (L'a' - L'A')) : c;
+  if (base == L"CON" || base == L"PRN" || base == L"AUX" || base == L"NUL") return true;
+  return base.size() == 4 && (base.starts_with(L"COM") || base.starts_with(L"LPT")) &&
+         base[3] >= L'1' && base[3] <= L'9';
 }
 
 void AppendSafe(std::wstring& out, std::wstring_view text) {
@@ -36,6 +49,12 @@ std::wstring ExtractOutputName(std::wstring_view hostPath, std::wstring_view str
   AppendSafe(name, fileName);
   name += L" - ";
   AppendSafe(name, streamName);
+  // Windows drops a name's trailing dots and blanks: "a." would be saved as, or replace, "a".
+  for (std::size_t i = name.size(); i-- > name.size() - streamName.size();) {
+    if (name[i] != L'.' && name[i] != L' ') break;
+    name[i] = L'_';
+  }
+  if (NamesDevice(name)) name.insert(0, 1, L'_');
   return name;
 }
 
@@ -74,14 +93,14 @@ std::optional<std::wstring> ExtractStream(std::wstring_view hostPath, std::wstri
                                           const std::wstring& extractsFolder) {
   // Made again at every extraction: the user may have deleted the folder since start-up.
   ForceDirectories(extractsFolder);
-  const std::wstring source = StreamPath(hostPath, streamName);
+  const std::wstring source = ExactStreamPath(TakeTypedPath(hostPath), streamName);
   if (!StreamExists(source)) return std::nullopt;
 
-  std::wstring target = extractsFolder;
-  if (!target.ends_with(L'\\')) target += L'\\';
-  target += ExtractOutputName(hostPath, streamName);
-  if (!CopyStreamToFile(source, target)) return std::nullopt;
-  return target;
+  // The output name is made of names read from the volume: it joins the folder as it is.
+  const std::optional<std::wstring> target =
+      ExactChildPath(TakeTypedPath(extractsFolder), ExtractOutputName(hostPath, streamName));
+  if (!target || !CopyStreamToFile(source, *target)) return std::nullopt;
+  return DisplayPath(*target);
 }
 
 }  // namespace tessaline

@@ -11,7 +11,10 @@ namespace tessaline {
 
 // The output file's name for a stream: the host's file-name part (after its last "\" or ":"),
 // " - ", the stream name. Characters Windows forbids in file names (\ / : * ? " < > | and
-// control characters) become "_", so the name always stays one file inside the folder.
+// control characters) become "_", so the name always stays one file inside the folder, and so do
+// the stream name's trailing dots and blanks, which Windows would drop ("a." gives "h.txt - a_",
+// never the name of stream "a"); a name Windows would take for a device ("aux.txt - s") gets
+// "_" in front.
 std::wstring ExtractOutputName(std::wstring_view hostPath, std::wstring_view streamName);
 
 // Copies every byte of `source` (a file or stream) into the file `target`, in pieces and with
@@ -27,8 +30,9 @@ bool CopyStreamToFile(const std::wstring& source, const std::wstring& target,
 bool CopyStreamToWriter(const std::wstring& source, const ByteWriter& write, CopyFault& fault);
 
 // Extract Stream without the window: makes sure `extractsFolder` exists (creating it with its
-// parents), then copies host:stream into it under ExtractOutputName. The output file's path on
-// success; nothing when the stream is missing or the copy failed.
+// parents), then copies the stream `streamName` of the host at `hostPath` (its exact path; a
+// plain one is taken as typed) into it under ExtractOutputName. The output file's path, as shown
+// to a person, on success; nothing when the stream is missing or the copy failed.
 std::optional<std::wstring> ExtractStream(std::wstring_view hostPath, std::wstring_view streamName,
                                           const std::wstring& extractsFolder);
 

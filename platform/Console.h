@@ -22,6 +22,11 @@ std::vector<std::wstring> CommandLineArguments(int argc, char** argv);
 // be read as a path on the current drive.
 std::wstring FullPathFromArgument(const std::wstring& argument);
 
+// Whether an argument is a drive path by that rule (Windows: any "X:" start or "\\?\"), so that
+// the colon after "X" is the drive's, not a stream's ("k:small" on Linux names stream "small"
+// of the file "k").
+bool IsDriveArgument(const std::wstring& argument);
+
 // The rule FullPathFromArgument follows, in a sentence for a program's help.
 std::wstring ArgumentPathRule();
 

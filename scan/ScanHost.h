@@ -2,6 +2,7 @@
 // windows. The main window implements it; tests implement it to watch and steer a walk.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 #include "platform/win32.h"
@@ -26,11 +27,17 @@ class ScanHost {
   // timing anything.
   virtual void Sleep(DWORD milliseconds) { ::Sleep(milliseconds); }
 
+  // Paths of this many UTF-16 units or more, in their plain form, are not reached: the window
+  // lists what plain Win32 paths reach, so the walk keeps MAX_PATH's limit although it addresses
+  // every object by its exact path. 0: no limit but the file system's own.
+  virtual std::size_t PlainPathLimit() { return MAX_PATH; }
+
   // What a host that accounts for the walk overrides; the window keeps both silent.
   // A folder the walk is about to search, the top folder included.
   virtual void EnteringFolder(const std::wstring& /*folder*/) {}
-  // A folder that could not be searched or an entry whose streams could not be read, with the
-  // platform's error code. "Nothing matches the mask" and "no streams" are not failures.
+  // A folder that could not be searched or an entry whose streams could not be read (among them
+  // an entry whose name no Win32 path can carry, ERROR_INVALID_NAME), with the platform's error
+  // code. "Nothing matches the mask" and "no streams" are not failures.
   virtual void ReadFailed(const std::wstring& /*path*/, DWORD /*error*/) {}
 };
 

@@ -1,4 +1,5 @@
-// One row of the result list: the host path as caption and five sub-items in column order.
+// One row of the result list: the host path as caption and five sub-items in column order, and
+// the exact path of the host that the row's actions use (streams/ExactPath.h).
 #pragma once
 
 #include <array>
@@ -15,8 +16,9 @@ struct StreamRow {
   static constexpr std::size_t kBaseType = 3;     // "File" or "Folder"
   static constexpr std::size_t kSize = 4;         // decimal bytes, no separators
 
-  std::wstring Caption;  // the host's full path
+  std::wstring Caption;  // the host's full path, as the list shows it
   std::array<std::wstring, 5> SubItems;
+  std::wstring HostPath = {};  // the host's exact path, by which every action reaches it
 };
 
 }  // namespace tessaline

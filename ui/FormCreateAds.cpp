@@ -2,6 +2,7 @@
 
 #include "ops/StreamCreation.h"
 #include "platform/uFuncUtils.h"
+#include "streams/ExactPath.h"
 #include "ui/MessageFlags.h"
 #include "ui_resources.h"
 
@@ -36,13 +37,19 @@ void TForm2::Button2Click(Component&) { BrowseInto(edHostFile); }
 void TForm2::Button1Click(Component&) { BrowseInto(edFileToJoin); }
 
 void TForm2::Button3Click(Component&) {
-  if (!FileExists(edHostFile.Text())) {
+  // Each path is taken once, as Windows reads typed text ("a.txt " is "a.txt"), so the check and
+  // the copy name the same file.
+  const std::wstring host = TakeTypedPath(edHostFile.Text());
+  if (!FileExists(host)) {
     Message(kHostMissing, kMessageWarning);
-  } else if (!FileExists(edFileToJoin.Text())) {
+    return;
+  }
+  const std::wstring fileToJoin = TakeTypedPath(edFileToJoin.Text());
+  if (!FileExists(fileToJoin)) {
     Message(kJoinMissing, kMessageWarning);
   } else if (!IsUsableStreamName(edStreamName.Text())) {
     Message(kBadStreamName, kMessageWarning);
-  } else if (CreateStreamFromFile(edHostFile.Text(), edFileToJoin.Text(), edStreamName.Text())) {
+  } else if (CreateStreamFromFile(host, fileToJoin, edStreamName.Text())) {
     Message(kCreated, kMessageInformation);
   } else {
     Message(kCreateFailed, kMessageWarning);

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "platform/uFuncUtils.h"
+#include "platform/win32.h"
 
 namespace tessaline {
 namespace {
@@ -10,6 +11,25 @@ namespace {
 std::optional<std::wstring>& FolderInPlace() {
   static std::optional<std::wstring> folder;
   return folder;
+}
+
+// Where an installation in the Unix layout keeps the shipped files, for a program folder
+// "<prefix>\bin\": "<prefix>\share\doc\tessaline\"; empty for any other program folder.
+std::wstring InstalledDocumentFolder(const std::wstring& programFolder) {
+  static constexpr std::wstring_view kBin = L"\\bin\\";
+  if (programFolder.size() < kBin.size() || !programFolder.ends_with(kBin)) return {};
+  return programFolder.substr(0, programFolder.size() - kBin.size()) + L"\\share\\doc\\tessaline\\";
+}
+
+// The file `name` of `folder` under the name the folder lists it by, matched as a directory
+// search matches (ignoring case), or empty when there is no such file.
+std::wstring ListedFile(const std::wstring& folder, std::wstring_view name) {
+  WIN32_FIND_DATAW entry{};
+  const HANDLE search = FindFirstFileW((folder + std::wstring(name)).c_str(), &entry);
+  if (search == INVALID_HANDLE_VALUE) return {};
+  FindClose(search);
+  if ((entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return {};
+  return folder + entry.cFileName;
 }
 
 }  // namespace
@@ -42,7 +62,16 @@ void OpenProgramFile(forms::Application& app, std::wstring_view name) {
   // may hold anyone's file of that name.
   if (folder.empty()) return;
   const std::wstring target = folder + std::wstring(name);
-  if (FileExists(target)) OpenWithShell(app, target);
+  if (FileExists(target)) {
+    OpenWithShell(app, target);
+    return;
+  }
+  // An installed package keeps them with the other documents, where the file system may tell
+  // "Eula.txt" from "EULA.txt": the name is looked up as a directory search matches it.
+  const std::wstring documents = InstalledDocumentFolder(folder);
+  if (documents.empty()) return;
+  const std::wstring installed = ListedFile(documents, name);
+  if (!installed.empty() && FileExists(installed)) OpenWithShell(app, installed);
 }
 
 }  // namespace tessaline

@@ -27,7 +27,9 @@ void SetProgramFolder(std::optional<std::wstring> folder);
 
 // Opens the program folder's file `name` with the shell when it names an existing file;
 // otherwise does nothing and shows nothing. Names match as the file system matches them:
-// ignoring case on NTFS, so "Eula.txt" opens "EULA.txt".
+// ignoring case on NTFS, so "Eula.txt" opens "EULA.txt". A program installed in the Unix layout
+// ("<prefix>\bin\") without the file beside it opens the one in "<prefix>\share\doc\tessaline\",
+// matched ignoring case there too.
 void OpenProgramFile(forms::Application& app, std::wstring_view name);
 
 }  // namespace tessaline

@@ -4,6 +4,7 @@
 #include "platform/win32.h"
 #include "scan/FolderWalker.h"
 #include "scan/ScanFlags.h"
+#include "streams/ExactPath.h"
 #include "streams/ImageProbe.h"
 #include "streams/VolumeProbes.h"
 #include "ui/MessageFlags.h"
@@ -127,7 +128,7 @@ void TForm1::LvCustomDrawItem(ListView& sender, const ListItem& item, RowState, 
 void TForm1::MenuPopup(Component&) {
   const ListItem* row = Lv.Selected();
   // Links are followed: a link to an existing file counts as a file, a folder never does.
-  const bool fileHost = row != nullptr && FileExists(row->Caption());
+  const bool fileHost = row != nullptr && FileExists(RowHostPath(*row));
   FileProperties1.SetEnabled(fileHost);
   SearchFileonGoogle1.SetEnabled(row != nullptr);
   DeleteFile1.SetEnabled(fileHost);
@@ -179,9 +180,12 @@ void TForm1::Button1Click(Component&) {
   StatusBar1.SetPanelText(0, L"Scan Status: Scanning...");
   StatusBar1.SetPanelText(2, L"Streams Found: 0");
 
-  // The texts are read again: a handler run by the pump above may have changed them. The mask
-  // goes as typed; the platform's directory search judges it.
-  const std::wstring scanFolder = edDir.Text();
+  // The texts are read again: a handler run by the pump above may have changed them. The folder
+  // is taken now, made absolute against the current folder of this moment, and walked by that
+  // exact path; the mask goes as typed, for the platform's directory search to judge.
+  const std::wstring typedFolder = edDir.Text();
+  const std::wstring takenFolder = TakeTypedPath(typedFolder);
+  const std::wstring scanFolder = takenFolder.empty() ? typedFolder : takenFolder;
   const std::wstring mask = edMask.Text();
   ScanFolder(*this, scanFolder, mask);
 
@@ -236,7 +240,7 @@ void TForm1::FormCloseQuery(Component&, bool& canClose) {
 // ---- The walker's host ------------------------------------------------------------------------
 
 void TForm1::AppendRow(const StreamRow& row) {
-  Lv.AddRow(row.Caption, {row.SubItems.begin(), row.SubItems.end()});
+  Lv.AddRow(row.Caption, {row.SubItems.begin(), row.SubItems.end()}, row.HostPath);
 }
 
 bool TForm1::RecurseChecked() { return cbRecurse.Checked(); }
@@ -249,8 +253,12 @@ void TForm1::ProcessMessages() { App().ProcessMessages(); }
 
 // ---- Shared by the commands -------------------------------------------------------------------
 
+std::wstring TForm1::RowHostPath(const ListItem& row) {
+  return row.Data().empty() ? TakeTypedPath(row.Caption()) : row.Data();
+}
+
 std::wstring TForm1::RowStreamPath(const ListItem& row) {
-  return row.Caption() + L":" + row.SubItems().at(StreamRow::kStreamName);
+  return ExactStreamPath(RowHostPath(row), row.SubItems().at(StreamRow::kStreamName));
 }
 
 int TForm1::Message(const std::wstring& text, unsigned flags) {

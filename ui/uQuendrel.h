@@ -143,7 +143,9 @@ class TForm1 : public Form, public ScanHost {
   virtual FARPROC FindSystemFunction(const std::wstring& module, const char* name);
 
  private:
-  // The row's stream path, "host:stream", as every operation on a listed stream addresses it.
+  // The exact path of the row's host, as the walker listed it (a row made otherwise has its
+  // caption taken as typed), and of its stream: how every operation reaches what the row names.
+  static std::wstring RowHostPath(const ListItem& row);
   static std::wstring RowStreamPath(const ListItem& row);
   // The message boxes of the window: no owner, the application's title, the given flags.
   int Message(const std::wstring& text, unsigned flags);

@@ -6,6 +6,8 @@
 #include "platform/uFuncUtils.h"
 #include "ui/ShellCommands.h"
 #include "ops/WebAddresses.h"
+#include "streams/ExactPath.h"
+#include "streams/StreamNames.h"
 #include "ui/uFrmAbout.h"
 #include "ui/uQuendrel.h"
 
@@ -15,28 +17,31 @@ void TForm1::FileProperties1Click(Component&) {
   const ListItem* row = Lv.Selected();
   if (row == nullptr) return;
   // Folders never get a Properties sheet here, and a host deleted since the scan gets nothing.
-  if (!FileExists(row->Caption())) return;
-  ShowPropertiesWithShell(App(), WindowHandle(), row->Caption());
+  const std::wstring host = RowHostPath(*row);
+  if (!FileExists(host)) return;
+  ShowPropertiesWithShell(App(), WindowHandle(), ShellPath(host));
 }
 
 void TForm1::SearchFileonGoogle1Click(Component&) {
   const ListItem* row = Lv.Selected();
   if (row == nullptr) return;
-  // The stream path is searched as text: whether the host still exists does not matter.
-  OpenWithShell(App(), WebSearchAddress(RowStreamPath(*row)));
+  // The stream path is searched as the list shows it: text, whether the host still exists or not.
+  OpenWithShell(App(), WebSearchAddress(
+                           StreamPath(row->Caption(), row->SubItems().at(StreamRow::kStreamName))));
 }
 
 void TForm1::OpenFileLocation1Click(Component&) {
   const ListItem* row = Lv.Selected();
   if (row == nullptr) return;
-  const std::wstring& host = row->Caption();
+  const std::wstring host = RowHostPath(*row);
   if (FileExists(host)) {
-    // The folder part keeps its trailing backslash, so a file in a drive root opens "N:\".
-    const std::size_t cut = host.find_last_of(L"\\:");
-    if (cut != std::wstring::npos) OpenWithShell(App(), host.substr(0, cut + 1));
+    // The folder part keeps its trailing backslash, so a file in a drive root opens "N:\". The
+    // exact host's last backslash ends its folder: no name read from the volume holds one.
+    const std::size_t cut = host.find_last_of(L'\\');
+    if (cut != std::wstring::npos) OpenWithShell(App(), ShellPath(host.substr(0, cut + 1)));
   } else if (DirectoryExists(host)) {
     // A folder that carries the stream opens itself, not its parent.
-    OpenWithShell(App(), host);
+    OpenWithShell(App(), ShellPath(host));
   }
 }
 

@@ -102,7 +102,7 @@ void TForm1::DeleteFile1Click(Component&) {
   const ListItem* row = Lv.Selected();
   if (row == nullptr) return;
   // A folder host ends here: the test refuses directories.
-  const std::wstring host = row->Caption();
+  const std::wstring host = RowHostPath(*row);
   if (!FileExists(host)) return;
   switch (RemoveFile(host)) {
     case FileRemoval::Deleted:
@@ -125,7 +125,7 @@ void TForm1::ExtractStream1Click(Component&) {
   // Silent whatever happens: a failure (out of memory included) simply ends the command.
   try {
     const std::wstring extracts = GetExtractsFolder();
-    if (ExtractStream(row->Caption(), row->SubItems().at(StreamRow::kStreamName), extracts)) {
+    if (ExtractStream(RowHostPath(*row), row->SubItems().at(StreamRow::kStreamName), extracts)) {
       App().Services().shellOpen(extracts);
     }
   } catch (...) {

@@ -245,6 +245,15 @@ Control* HeadlessDriver::Focused() {
   return nullptr;
 }
 
+// As the platforms name controls: an edit box by the label that names it, others by their caption.
+std::wstring HeadlessDriver::AccessibleName(const Control& control) {
+  for (Component* c : control.Owner().Components())
+    if (auto* label = dynamic_cast<Label*>(c); label != nullptr && label->FocusControl() == &control)
+      return label->Caption();
+  if (dynamic_cast<const EditBox*>(&control) != nullptr) return {};
+  return Inspect(control).text;
+}
+
 std::optional<std::wstring> HeadlessDriver::MessageBoxText() {
   if (auto box = ShownMessageBox()) return box->text;
   return std::nullopt;

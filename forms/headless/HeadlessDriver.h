@@ -38,6 +38,7 @@ class HeadlessDriver : public Driver {
   std::vector<NativeMenuItem> SubmenuItems(const MenuItem& item) override;
   std::vector<int> IconSizes(const Form& form) override;
   Control* Focused() override;
+  std::wstring AccessibleName(const Control& control) override;
 
   bool PopupShowing() override { return backend_.showingPopup != nullptr; }
   void ClosePopup() override { backend_.showingPopup = nullptr; }

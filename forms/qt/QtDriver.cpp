@@ -393,6 +393,10 @@ void QtDriver::ClosePopup() {
   if (QWidget* popup = QApplication::activePopupWidget()) QTest::keyClick(popup, Qt::Key_Escape);
 }
 
+std::wstring QtDriver::AccessibleName(const Control& control) {
+  return WideFromQt(AccessibleOf(WidgetOf(control))->text(QAccessible::Name));
+}
+
 std::optional<std::wstring> QtDriver::MessageBoxText() {
   if (QMessageBox* box = VisibleMessageBox()) return WideFromQt(box->text());
   return std::nullopt;

@@ -38,6 +38,7 @@ class QtDriver : public Driver {
   std::vector<NativeMenuItem> SubmenuItems(const MenuItem& item) override;
   std::vector<int> IconSizes(const Form& form) override;
   Control* Focused() override;
+  std::wstring AccessibleName(const Control& control) override;
 
   bool PopupShowing() override;
   void ClosePopup() override;

@@ -9,6 +9,7 @@
 #include <QIcon>
 #include <QImage>
 #include <QImageReader>
+#include <QLabel>
 #include <QMenuBar>
 #include <QMimeData>
 #include <QPixmap>
@@ -19,6 +20,7 @@
 #include <span>
 
 #include "forms/Application.h"
+#include "forms/Label.h"
 #include "forms/qt/QtCommon.h"
 #include "forms/qt/QtMenu.h"
 #include "platform/linux/path.h"
@@ -220,6 +222,14 @@ void QtFormPeer::ApplyTabOrder() {
     if (widget == nullptr) continue;
     if (previous != nullptr) QWidget::setTabOrder(previous, widget);
     previous = widget;
+  }
+  // A label that names a control becomes its buddy, whose text Qt's accessibility gives the
+  // control as its name (and as a labelled-by relation).
+  for (Component* component : form_.Components()) {
+    auto* label = dynamic_cast<Label*>(component);
+    if (label == nullptr || label->FocusControl() == nullptr) continue;
+    if (auto* widget = qobject_cast<QLabel*>(QtWidgetOf(*label)))
+      widget->setBuddy(QtWidgetOf(*label->FocusControl()));
   }
 }
 

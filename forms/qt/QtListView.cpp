@@ -1,8 +1,15 @@
 // The list: a QTreeWidget in the shape of a report view. Each row is drawn by drawRow, which
 // first asks the model's paint hook for the row's background.
+#include <QApplication>
 #include <QHeaderView>
 #include <QPainter>
+#include <QRawFont>
+#include <QStyle>
+#include <QStyledItemDelegate>
 #include <QTreeWidget>
+
+#include <algorithm>
+#include <cmath>
 
 #include "forms/ListView.h"
 #include "forms/qt/QtCommon.h"
@@ -13,9 +20,78 @@
 namespace tessaline::forms {
 namespace {
 
+// How far a font's glyphs reach above and below the baseline, in pixels. Windows measures a font
+// by its OS/2 table's winAscent and winDescent, which cover every glyph, accents and descenders
+// included; Qt's ascent and descent may be smaller (Tahoma's are), so the larger of each counts.
+struct GlyphReach {
+  int above = 0;
+  int below = 0;
+};
+
+GlyphReach GlyphReachOf(const QFont& font) {
+  const QFontMetrics metrics(font);
+  GlyphReach reach{metrics.ascent(), metrics.descent()};
+  const QRawFont raw = QRawFont::fromFont(font);
+  const QByteArray os2 = raw.fontTable("OS/2");
+  const QByteArray head = raw.fontTable("head");
+  const auto u16 = [](const QByteArray& table, int at) {
+    return (static_cast<unsigned char>(table[at]) << 8) | static_cast<unsigned char>(table[at + 1]);
+  };
+  if (os2.size() >= 78 && head.size() >= 20 && u16(head, 18) > 0) {
+    const double scale = raw.pixelSize() / u16(head, 18);
+    reach.above = std::max(reach.above, static_cast<int>(std::lround(u16(os2, 74) * scale)));
+    reach.below = std::max(reach.below, static_cast<int>(std::lround(u16(os2, 76) * scale)));
+  }
+  return reach;
+}
+
+// Rows as tall as the font makes them, as the list view of Windows sizes its rows, and their
+// text on a baseline that keeps every glyph a pixel clear of the grid lines above and below.
+// The style's own item margins would make the height differ by style, and its vertical centring
+// of Qt's smaller ascent and descent would let accents and descenders touch the lines.
+class QtRowDelegate : public QStyledItemDelegate {
+ public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+
+  QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    QSize size = QStyledItemDelegate::sizeHint(option, index);
+    size.setHeight(QtListRowHeight(option.font));
+    return size;
+  }
+
+  void paint(QPainter* painter, const QStyleOptionViewItem& option,
+             const QModelIndex& index) const override {
+    QStyleOptionViewItem cell = option;
+    initStyleOption(&cell, index);
+    const QWidget* widget = cell.widget;
+    QStyle* style = widget != nullptr ? widget->style() : QApplication::style();
+    // The cell's background, selection and focus as the style draws them, and its text here.
+    const QRect textRect = style->subElementRect(QStyle::SE_ItemViewItemText, &cell, widget);
+    const QString text = cell.text;
+    cell.text.clear();
+    style->drawControl(QStyle::CE_ItemViewItem, &cell, painter, widget);
+
+    const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, widget) + 1;
+    const QPalette::ColorGroup group = !(cell.state & QStyle::State_Enabled) ? QPalette::Disabled
+                                       : (cell.state & QStyle::State_Active) ? QPalette::Active
+                                                                             : QPalette::Inactive;
+    const QPalette::ColorRole role =
+        (cell.state & QStyle::State_Selected) ? QPalette::HighlightedText : QPalette::Text;
+    const int width = textRect.width() - 2 * margin;
+    painter->save();
+    painter->setClipRect(textRect);
+    painter->setFont(cell.font);
+    painter->setPen(cell.palette.color(group, role));
+    painter->drawText(QPoint(textRect.left() + margin, cell.rect.top() + 1 + GlyphReachOf(cell.font).above),
+                      cell.fontMetrics.elidedText(text, cell.textElideMode, width));
+    painter->restore();
+  }
+};
+
 class QtListWidget : public QTreeWidget {
  public:
   QtListWidget(ListView& list, QWidget* parent) : QTreeWidget(parent), list_(list) {
+    setItemDelegate(new QtRowDelegate(this));
     setRootIsDecorated(false);
     setItemsExpandable(false);
     setUniformRowHeights(true);
@@ -149,6 +225,12 @@ class QtListViewPeer : public QtControlPeer, public ListViewPeer {
 
 std::unique_ptr<ControlPeer> MakeQtListViewPeer(ListView& list) {
   return std::make_unique<QtListViewPeer>(list);
+}
+
+int QtListRowHeight(const QFont& font) {
+  const GlyphReach reach = GlyphReachOf(font);
+  // A clear pixel, the glyphs, a clear pixel, the grid line.
+  return 1 + reach.above + reach.below + 1 + 1;
 }
 
 QTreeWidget* QtTreeOf(const ListView& list) {

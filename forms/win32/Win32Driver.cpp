@@ -5,6 +5,7 @@
 
 #include <shellapi.h>
 #include <shlobj.h>
+#include <oleacc.h>
 
 #include <algorithm>
 #include <functional>
@@ -483,6 +484,26 @@ std::vector<int> Win32Driver::IconSizes(const Form& form) {
 }
 
 Control* Win32Driver::Focused() { return Win32ControlOf(GetFocus()); }
+
+// What a screen reader asks: the control's standard accessible object (MSAA, from oleacc), and
+// its name.
+std::wstring Win32Driver::AccessibleName(const Control& control) {
+  IAccessible* accessible = nullptr;
+  if (FAILED(AccessibleObjectFromWindow(WindowOf(control), static_cast<DWORD>(OBJID_CLIENT),
+                                        __uuidof(IAccessible),
+                                        reinterpret_cast<void**>(&accessible))) ||
+      accessible == nullptr)
+    FormsFail("no accessible object for " + control.Name());
+  VARIANT self{};
+  self.vt = VT_I4;
+  self.lVal = CHILDID_SELF;
+  BSTR name = nullptr;
+  const HRESULT result = accessible->get_accName(self, &name);
+  accessible->Release();
+  std::wstring text = SUCCEEDED(result) && name != nullptr ? std::wstring(name, SysStringLen(name)) : L"";
+  SysFreeString(name);
+  return text;
+}
 
 bool Win32Driver::PopupShowing() { return PopupMenuWindow() != nullptr; }
 

@@ -6,11 +6,13 @@
 #include <shellapi.h>
 
 #include <algorithm>
+#include <map>
 #include <vector>
 
 #include "forms/Application.h"
 #include "forms/Container.h"
 #include "forms/Fail.h"
+#include "forms/Label.h"
 #include "forms/Menu.h"
 #include "forms/win32/Win32Menu.h"
 
@@ -196,7 +198,9 @@ void Win32FormPeer::ApplyIcon() {
 }
 
 // The dialog manager tabs through child windows in their z-order; each container's children are
-// put in that order by their tab order, panels among them where they stand.
+// put in that order by their tab order, panels among them where they stand. A label that names a
+// control goes right before it: MSAA names a control without a name of its own (an edit box)
+// after the static text that precedes it.
 void Win32FormPeer::ApplyTabOrder() {
   std::vector<Container*> containers{&form_};
   for (Component* c : form_.Components())
@@ -208,8 +212,24 @@ void Win32FormPeer::ApplyTabOrder() {
       const int kb = b->TabOrder() < 0 ? 1 << 30 : b->TabOrder();
       return ka < kb;
     });
-    HWND after = HWND_TOP;
+    // The labels that name a sibling, by the control they name.
+    std::map<const Control*, Control*> labels;
+    for (Control* child : children)
+      if (auto* label = dynamic_cast<Label*>(child);
+          label != nullptr && label->FocusControl() != nullptr &&
+          label->FocusControl()->Parent() == container)
+        labels[label->FocusControl()] = label;
+    std::vector<Control*> order;
     for (Control* child : children) {
+      auto* label = dynamic_cast<Label*>(child);
+      if (label != nullptr && labels.contains(label->FocusControl()) &&
+          labels.at(label->FocusControl()) == label)
+        continue;  // goes with the control it names
+      if (auto found = labels.find(child); found != labels.end()) order.push_back(found->second);
+      order.push_back(child);
+    }
+    HWND after = HWND_TOP;
+    for (Control* child : order) {
       HWND window = Win32WindowOf(*child);
       if (window == nullptr) continue;
       SetWindowPos(window, after, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);

@@ -182,7 +182,7 @@ DWORD PlanRecords(const std::string& path, const std::optional<struct stat>& kno
   for (const std::string& name : names) {
     Record stream;
     stream.id = BACKUP_ALTERNATE_DATA;
-    stream.name = Utf16Le(L":" + FromUtf8(name) + L":$DATA");
+    stream.name = Utf16Le(L":" + FromWtf8(name) + L":$DATA");
     stream.path = path + ":" + name;
     records.push_back(std::move(stream));
   }

@@ -74,6 +74,8 @@ std::string ResolvePosix(const std::string& absolute) {
 
 }  // namespace
 
+bool IsDriveArgument(const std::wstring& argument) { return IsDrivePath(argument); }
+
 std::wstring FullPathFromArgument(const std::wstring& argument) {
   if (argument.empty() || IsDrivePath(argument)) return argument;
   std::string posix = ToUtf8(argument);

@@ -168,7 +168,7 @@ bool Describe(const std::string& folder, const SearchObject::Entry& entry,
     data.dwReserved0 = ReparseTag(path, isPosixLink);
   }
 
-  const std::wstring name = FromUtf8(entry.name);
+  const std::wstring name = FromWtf8(entry.name);
   const std::size_t length = name.size() < MAX_PATH - 1 ? name.size() : MAX_PATH - 1;
   name.copy(data.cFileName, length);
   data.cFileName[length] = L'\0';
@@ -196,7 +196,7 @@ bool CollectMatches(const SearchMask& mask, SearchObject& search, DWORD& error) 
   const bool driveRoot = WindowsPathFromPosix(search.folder).size() == 3;
   if (!driveRoot) {
     for (const char* dot : {".", ".."}) {
-      if (mask.ListsDotEntry(FromUtf8(dot))) search.entries.push_back({dot, DT_DIR});
+      if (mask.ListsDotEntry(FromWtf8(dot))) search.entries.push_back({dot, DT_DIR});
     }
   }
   for (;;) {
@@ -205,7 +205,7 @@ bool CollectMatches(const SearchMask& mask, SearchObject& search, DWORD& error) 
     if (entry == nullptr) break;
     const std::string name = entry->d_name;
     if (name == "." || name == "..") continue;
-    if (mask.Matches(FromUtf8(name))) search.entries.push_back({name, entry->d_type});
+    if (mask.Matches(FromWtf8(name))) search.entries.push_back({name, entry->d_type});
   }
   const int readError = errno;
   closedir(dir);
@@ -252,10 +252,13 @@ extern "C" HANDLE FindFirstFileW(LPCWSTR lpFileName, LPWIN32_FIND_DATAW lpFindFi
   if (!ResolvePath(lpFileName, PathUse::Pattern, resolved, error, &pattern)) {
     return FailSearch(error);
   }
-  // Path resolution drops the trailing dots of the last component, as Windows' own path
-  // normalisation does; the search still needs to know that "*." asked for no extension.
+  // Path resolution drops the trailing dots of a plain path's last component, as Windows' own
+  // path normalisation does; the search still needs to know that "*." asked for no extension.
+  // A "\\?\" path keeps them.
   const std::wstring_view typed(lpFileName);
-  if (!typed.empty() && typed.back() == L'.' && !pattern.empty()) pattern += L'.';
+  if (!typed.empty() && typed.back() == L'.' && !pattern.empty() && !pattern.ends_with(L'.')) {
+    pattern += L'.';
+  }
   const SearchMask mask(pattern);
   if (mask.Rewritten().empty()) return FailSearch(ERROR_FILE_NOT_FOUND);
 

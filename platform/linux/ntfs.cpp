@@ -77,7 +77,7 @@ std::optional<std::vector<std::wstring>> ListNtfsStreams(const std::string& host
   if (ListNtfsStreamNames(hostPath, raw) != 0) return std::nullopt;
   std::vector<std::wstring> names;
   names.reserve(raw.size());
-  for (const std::string& name : raw) names.push_back(FromUtf8(name));
+  for (const std::string& name : raw) names.push_back(FromWtf8(name));
   return names;
 }
 

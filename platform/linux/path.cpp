@@ -9,6 +9,7 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdlib>
@@ -137,6 +138,7 @@ bool IsInvalidNameChar(wchar_t c, bool wildcardsAllowed) {
   if (c >= 0 && c < 0x20) return true;
   switch (c) {
     case L'|':
+    case L'/':  // only ever inside a component of a "\\?\" path, where it is no separator
       return true;
     case L'*':
     case L'?':
@@ -179,7 +181,7 @@ bool Exists(const std::string& path) {
 // The on-disk name of `name` inside `folder`: an exact match first, else the first entry equal
 // to it ignoring case. ntfs-3g itself compares names case-sensitively.
 std::optional<std::string> FindEntry(const std::string& folder, std::wstring_view name) {
-  const std::string exact = ToUtf8(name);
+  const std::string exact = ToWtf8(name);
   if (Exists(JoinPosix(folder, exact))) return exact;
   DIR* dir = opendir(folder.c_str());
   if (dir == nullptr) return std::nullopt;
@@ -187,7 +189,7 @@ std::optional<std::string> FindEntry(const std::string& folder, std::wstring_vie
   while (dirent* entry = readdir(dir)) {
     const std::string candidate = entry->d_name;
     if (candidate == "." || candidate == "..") continue;
-    if (EqualNoCase(FromUtf8(candidate), name)) {
+    if (EqualNoCase(FromWtf8(candidate), name)) {
       match = candidate;
       break;
     }
@@ -238,7 +240,7 @@ std::optional<std::wstring> FindStream(const std::string& host, std::wstring_vie
   if (!streams.has_value()) {
     // No list (not NTFS, or a list too large for one attribute read): ask for the name itself.
     struct stat info {};
-    if (stat((host + ":" + ToUtf8(stream)).c_str(), &info) == 0) return std::wstring(stream);
+    if (stat((host + ":" + ToWtf8(stream)).c_str(), &info) == 0) return std::wstring(stream);
     return std::nullopt;
   }
   for (const std::wstring& name : *streams) {
@@ -252,24 +254,84 @@ std::optional<std::wstring> FindStream(const std::string& host, std::wstring_vie
 
 struct SplitPath {
   int drive = -1;
+  wchar_t letter = 0;  // the drive letter as the caller wrote it
   std::vector<std::wstring> components;
   bool trailingSeparator = false;
+  bool exact = false;   // "\\?\" form: taken as it is
+  bool device = false;  // a plain path whose last component names a DOS device
 };
 
-// Makes the path absolute and splits it. Relative forms are resolved against the current
-// directory's Windows form; "X:name" against X:'s root (no per-drive current directories here).
-bool SplitWindowsPath(std::wstring_view path, SplitPath& out, bool& lengthChecked, DWORD& error) {
-  lengthChecked = true;
+constexpr std::size_t kLongestPath = 32767;  // UTF-16 units, "\\?\" form included
+
+bool IsExactForm(std::wstring_view path) { return path.starts_with(L"\\\\?\\"); }
+
+// "CON", "aux.txt", "LPT1 .log": the last component of a plain path, with any extension (from its
+// first ".") and trailing blanks left out, is one of the reserved names. A component holding a
+// stream part ("CON:s") is not.
+bool IsDeviceName(std::wstring_view name) {
+  if (name.find(L':') != std::wstring_view::npos) return false;
+  std::wstring base(name.substr(0, name.find(L'.')));
+  while (!base.empty() && base.back() == L' ') base.pop_back();
+  for (wchar_t& c : base) c = UpCase(c);
+  if (base == L"CON" || base == L"PRN" || base == L"AUX" || base == L"NUL") return true;
+  return base.size() == 4 && (base.starts_with(L"COM") || base.starts_with(L"LPT")) &&
+         base[3] >= L'1' && base[3] <= L'9';
+}
+
+// "\\?\X:\a\b": split at "\" only, every component as it is. "." and ".." name nothing here
+// (ERROR_INVALID_NAME), nor does an empty component inside the path.
+bool SplitExactPath(std::wstring_view path, SplitPath& out, DWORD& error) {
+  std::wstring_view text = path.substr(4);
+  if (text.size() < 2 || text[1] != L':' || LetterIndex(text[0]) < 0) {
+    error = ERROR_BAD_NETPATH;  // \\?\UNC\…, devices and volume GUID paths
+    return false;
+  }
+  out.exact = true;
+  out.letter = text[0];
+  out.drive = LetterIndex(text[0]);
+  if (text.size() == 2) return true;
+  if (text[2] != L'\\') {
+    error = ERROR_INVALID_NAME;
+    return false;
+  }
+  text.remove_prefix(3);
+  while (!text.empty()) {
+    const std::size_t cut = text.find(L'\\');
+    const std::wstring_view component = text.substr(0, cut);
+    const bool last = cut == std::wstring_view::npos;
+    if (component.empty() && last) break;
+    if (component.empty() || component == L"." || component == L"..") {
+      error = ERROR_INVALID_NAME;
+      return false;
+    }
+    out.components.emplace_back(component);
+    if (last) break;
+    text.remove_prefix(cut + 1);
+    out.trailingSeparator = text.empty();
+  }
+  return true;
+}
+
+// Makes a plain path absolute and splits it the way Windows normalises it. Relative forms are
+// resolved against the current directory's Windows form; "X:name" against X:'s root (no
+// per-drive current directories here). With `limitLength`, a path of MAX_PATH units or more
+// fails with ERROR_FILENAME_EXCED_RANGE, as every call taking a plain path does.
+bool SplitWindowsPath(std::wstring_view path, bool limitLength, SplitPath& out, DWORD& error) {
+  if (Utf16Length(path) > kLongestPath) {
+    error = ERROR_FILENAME_EXCED_RANGE;
+    return false;
+  }
+  if (IsExactForm(path)) return SplitExactPath(path, out, error);
   std::wstring text(path);
-  // \\?\X:\… and \\.\X:\… name the same objects without the MAX_PATH limit.
+  // \\.\X:\… is normalised like a plain path, but escapes the MAX_PATH limit.
   if (text.size() >= 4 && IsSeparator(text[0]) && IsSeparator(text[1]) &&
       (text[2] == L'?' || text[2] == L'.') && IsSeparator(text[3])) {
     text.erase(0, 4);
     if (text.size() < 2 || text[1] != L':' || LetterIndex(text[0]) < 0) {
-      error = ERROR_BAD_NETPATH;  // \\?\UNC\…, devices and volume GUID paths
+      error = ERROR_BAD_NETPATH;
       return false;
     }
-    lengthChecked = false;
+    limitLength = false;
   } else if (text.size() >= 2 && IsSeparator(text[0]) && IsSeparator(text[1])) {
     error = ERROR_BAD_NETPATH;
     return false;
@@ -296,31 +358,32 @@ bool SplitWindowsPath(std::wstring_view path, SplitPath& out, bool& lengthChecke
     }
   }
 
-  if (lengthChecked && Utf16Length(absolute) >= MAX_PATH) {
+  if (limitLength && Utf16Length(absolute) >= MAX_PATH) {
     error = ERROR_FILENAME_EXCED_RANGE;
     return false;
   }
 
+  out.letter = absolute[0];
   out.drive = LetterIndex(absolute[0]);
   out.trailingSeparator = absolute.size() > 3 && IsSeparator(absolute.back());
-  std::wstring component;
-  auto flush = [&out, &component]() {
+  std::size_t i = 3;
+  while (i <= absolute.size()) {
+    std::size_t end = i;
+    while (end < absolute.size() && !IsSeparator(absolute[end])) ++end;
+    std::wstring component = absolute.substr(i, end - i);
+    const bool last = end >= absolute.size();
     if (component == L"..") {
       if (!out.components.empty()) out.components.pop_back();
-    } else if (!component.empty() && component != L".") {
-      out.components.push_back(component);
+    } else if (component != L".") {
+      // A folder's name loses one trailing dot; the last name all its trailing dots and blanks.
+      if (!last && component.ends_with(L'.')) component.pop_back();
+      if (last) component = TrimTrailingDotsAndBlanks(component);
+      if (!component.empty()) out.components.push_back(component);
     }
-    component.clear();
-  };
-  for (std::size_t i = 3; i < absolute.size(); ++i) {
-    if (IsSeparator(absolute[i])) {
-      flush();
-    } else {
-      component += absolute[i];
-    }
+    i = end + 1;
   }
-  component = TrimTrailingDotsAndBlanks(component);
-  flush();
+  out.device = !out.trailingSeparator && !out.components.empty() &&
+               IsDeviceName(out.components.back());
   return true;
 }
 
@@ -333,7 +396,7 @@ bool Refuse(DWORD code, DWORD& error) {
 
 std::string ResolvedPath::Posix() const {
   if (!hasStream) return host;
-  return host + ":" + ToUtf8(stream);
+  return host + ":" + ToWtf8(stream);
 }
 
 bool ResolvePath(std::wstring_view windowsPath, PathUse use, ResolvedPath& out, DWORD& error,
@@ -342,9 +405,10 @@ bool ResolvePath(std::wstring_view windowsPath, PathUse use, ResolvedPath& out, 
   if (windowsPath.empty()) return Refuse(ERROR_PATH_NOT_FOUND, error);
 
   SplitPath split;
-  bool lengthChecked = true;
-  if (!SplitWindowsPath(windowsPath, split, lengthChecked, error)) return false;
+  if (!SplitWindowsPath(windowsPath, true, split, error)) return false;
   out.trailingSeparator = split.trailingSeparator;
+  // Windows opens the device; the layer has none, so nothing on the volume answers to the name.
+  if (split.device && use != PathUse::Pattern) return Refuse(ERROR_FILE_NOT_FOUND, error);
 
   // The last component: a pattern, or "name[:stream[:type]]".
   std::wstring last;
@@ -398,7 +462,7 @@ bool ResolvePath(std::wstring_view windowsPath, PathUse use, ResolvedPath& out, 
   // wins over a case-insensitive one there too. Any failure takes the walk, which tells the
   // missing folder from the missing object and finds names that differ in case.
   std::string current = root;
-  for (const std::wstring& folder : split.components) current = JoinPosix(current, ToUtf8(folder));
+  for (const std::wstring& folder : split.components) current = JoinPosix(current, ToWtf8(folder));
   struct stat info {};
   bool resolved = false;
   if (wantsFolder) {
@@ -409,7 +473,7 @@ bool ResolvePath(std::wstring_view windowsPath, PathUse use, ResolvedPath& out, 
       out.hostIsDirectory = true;
     }
   } else {
-    const std::string host = JoinPosix(current, ToUtf8(name));
+    const std::string host = JoinPosix(current, ToWtf8(name));
     resolved = use == PathUse::Held ? CachedLstat(host, info) : lstat(host.c_str(), &info) == 0;
     if (resolved) {
       out.host = host;
@@ -448,7 +512,7 @@ bool ResolvePath(std::wstring_view windowsPath, PathUse use, ResolvedPath& out, 
     out.hostIsDirectory = true;
   } else {
     const std::optional<std::string> entry = FindEntry(current, name);
-    out.host = JoinPosix(current, entry.value_or(ToUtf8(name)));
+    out.host = JoinPosix(current, entry.value_or(ToWtf8(name)));
     out.hostExists = entry.has_value() && Exists(out.host);
     out.hostIsDirectory = out.hostExists && IsDirectoryObject(out.host);
   }
@@ -488,7 +552,7 @@ std::wstring WindowsPathFromPosix(std::string_view posixPath) {
     }
   }
   if (best < 0) return {};
-  std::wstring rest = FromUtf8(posixPath.substr(bestLength));
+  std::wstring rest = FromWtf8(posixPath.substr(bestLength));
   for (wchar_t& c : rest) {
     if (c == L'/') c = L'\\';
   }
@@ -512,3 +576,67 @@ wchar_t FirstNtfsDrive() {
 }
 
 }  // namespace tessaline::platform
+
+// GetFullPathNameW: the path made absolute and normalised by the rules above, with no lookup
+// (the result need not exist). A "\\?\X:" path keeps its prefix and is normalised after it; a
+// plain path whose last component is a device name becomes "\\.\NAME". No MAX_PATH limit; 32,767 units at most
+// (ERROR_FILENAME_EXCED_RANGE). A buffer that is too small gets nothing and the answer is the
+// size needed, terminator included; otherwise the length written without it. UNC paths, which
+// the layer cannot reach, come back unchanged.
+// https://learn.microsoft.com/windows/win32/api/fileapi/nf-fileapi-getfullpathnamew
+extern "C" DWORD GetFullPathNameW(LPCWSTR lpFileName, DWORD nBufferLength, LPWSTR lpBuffer,
+                                  LPWSTR* lpFilePart) {
+  using namespace tessaline::platform;
+  if (lpFileName == nullptr || *lpFileName == L'\0') {
+    SetLastError(ERROR_INVALID_NAME);
+    return 0;
+  }
+  std::wstring_view path(lpFileName);
+  std::wstring full;
+  std::size_t filePart = std::wstring::npos;
+  // Unlike every other call, GetFullPathNameW normalises a "\\?\" path too (what follows the
+  // prefix, as a plain path), which is why typed exact paths are never handed to it.
+  const bool exact = IsExactForm(path) && path.size() > 4 && path[4] != L'U';
+  if (exact) path.remove_prefix(4);
+  if (!exact && path.size() > 2 && IsSeparator(path[0]) && IsSeparator(path[1])) {
+    full = path;
+  } else {
+    SplitPath split;
+    DWORD error = ERROR_SUCCESS;
+    if (!SplitWindowsPath(path, false, split, error)) {
+      SetLastError(error);
+      return 0;
+    }
+    if (exact) {
+      split.device = false;
+      full = L"\\\\?\\";
+    }
+    if (split.device) {
+      std::wstring name = split.components.back();
+      name = name.substr(0, name.find(L'.'));
+      while (!name.empty() && name.back() == L' ') name.pop_back();
+      full = L"\\\\.\\" + name;
+    } else {
+      full += std::wstring(1, split.letter) + L":\\";
+      for (std::size_t i = 0; i < split.components.size(); ++i) {
+        if (i > 0) full += L'\\';
+        filePart = full.size();
+        full += split.components[i];
+      }
+      if (split.trailingSeparator && !split.components.empty()) {
+        full += L'\\';
+        filePart = std::wstring::npos;
+      }
+    }
+  }
+  if (nBufferLength <= full.size() || lpBuffer == nullptr) {
+    return static_cast<DWORD>(full.size() + 1);
+  }
+  std::copy(full.begin(), full.end(), lpBuffer);
+  lpBuffer[full.size()] = L'\0';
+  if (lpFilePart != nullptr) {
+    *lpFilePart = filePart == std::wstring::npos ? nullptr : lpBuffer + filePart;
+  }
+  SetLastError(ERROR_SUCCESS);
+  return static_cast<DWORD>(full.size());
+}

@@ -5,7 +5,37 @@
 // read again whenever TESSALINE_DRIVES changes, so a test that mounts a volume can remap drives.
 //
 // Lookup is case-insensitive per component, as on Windows: an exact match wins, else the first
-// directory entry whose name compares equal ignoring case.
+// directory entry whose name compares equal ignoring case. Names are compared and passed to the
+// kernel losslessly (unicode.h's WTF-8), so a name never stands for another entry's name.
+//
+// The path rules, from Microsoft's "Naming Files, Paths, and Namespaces"
+// (https://learn.microsoft.com/windows/win32/fileio/naming-a-file) and "File path formats on
+// Windows systems" (https://learn.microsoft.com/dotnet/standard/io/file-path-formats):
+//
+// "\\?\X:\…" paths are handed to the file system as they are:
+//   - no normalisation: "\" is the only separator ("/" is a character, and one no NTFS name
+//     may hold: ERROR_INVALID_NAME); "." and ".." are no shorthand, and as components they name
+//     nothing (ERROR_INVALID_NAME), nor does an empty component;
+//   - no trimming: "a." and "a " are the names "a." and "a ", of files and of streams alike;
+//   - no device names: "\\?\N:\d\CON" is the file CON;
+//   - no MAX_PATH limit: up to 32,767 UTF-16 units.
+// Plain paths ("N:\a\b", relative ones, "\\.\X:\…") are normalised first, as GetFullPathNameW
+// does:
+//   - "/" is a separator as "\" is, runs of separators count as one;
+//   - "." components are dropped, ".." removes the component before it (never past the root);
+//   - a component followed by a separator loses one trailing "."; the last component loses every
+//     trailing "." and blank, stream part included ("a.txt. " is "a.txt", "h:x." is "h:x");
+//   - the last component names a device when, without its extension (from its first ".") and
+//     trailing blanks, it is CON, PRN, AUX, NUL, COM1 to COM9 or LPT1 to LPT9, in any case
+//     ("CON", "aux.txt", "Nul .log"); a stream part ("CON:s") makes it a name again. The layer
+//     has no devices: such a path reaches nothing (ERROR_FILE_NOT_FOUND), and GetFullPathNameW
+//     answers "\\.\CON";
+//   - a path of MAX_PATH (260) units or more fails with ERROR_FILENAME_EXCED_RANGE, except in the
+//     "\\.\" form.
+// Both forms: NTFS names hold none of < > : " / \ | ? * or control characters (MS-FSCC 2.1.5.2),
+// and at most 255 UTF-16 units. A name read from a volume that breaks these rules (one written
+// from Linux with a "\", say) is listed by the directory search, but no path names it: joined
+// into one, it names something else or nothing.
 #pragma once
 
 #include <sys/types.h>

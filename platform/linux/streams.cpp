@@ -80,7 +80,7 @@ bool NextStream(StreamSearchObject& search, WIN32_FIND_STREAM_DATA& data, DWORD&
       error = ErrorFromErrno(errno);
       return false;
     }
-    Fill(L":" + FromUtf8(name) + L":$DATA", static_cast<std::uint64_t>(info.st_size), data);
+    Fill(L":" + FromWtf8(name) + L":$DATA", static_cast<std::uint64_t>(info.st_size), data);
     return true;
   }
   return false;

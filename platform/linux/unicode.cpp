@@ -47,18 +47,31 @@ void AppendUtf8(std::string& out, char32_t c) {
   }
 }
 
-std::string ToUtf8(std::wstring_view text) {
+namespace {
+
+// Lone surrogates are replaced (UTF-8) or kept as units (WTF-8).
+std::string Encode(std::wstring_view text, bool keepSurrogates) {
   std::string out;
   out.reserve(text.size());
-  for (wchar_t wc : text) {
-    auto c = static_cast<char32_t>(wc);
-    if (IsSurrogate(c) || c > 0x10FFFF) c = kReplacement;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    auto c = static_cast<char32_t>(text[i]);
+    const bool high = c >= 0xD800 && c <= 0xDBFF;
+    if (high && i + 1 < text.size()) {
+      const auto low = static_cast<char32_t>(text[i + 1]);
+      if (low >= 0xDC00 && low <= 0xDFFF) {
+        // A pair split over two units is the character it encodes, in either form.
+        AppendUtf8(out, 0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00));
+        ++i;
+        continue;
+      }
+    }
+    if (c > 0x10FFFF || (IsSurrogate(c) && !keepSurrogates)) c = kReplacement;
     AppendUtf8(out, c);
   }
   return out;
 }
 
-std::wstring FromUtf8(std::string_view text) {
+std::wstring Decode(std::string_view text, bool keepSurrogates) {
   std::wstring out;
   out.reserve(text.size());
   std::size_t i = 0;
@@ -87,7 +100,7 @@ std::wstring FromUtf8(std::string_view text) {
     }
     // Overlong forms, encoded surrogates and values past U+10FFFF are not UTF-8.
     const char32_t minimum = length == 2 ? 0x80 : length == 3 ? 0x800 : 0x10000;
-    if (!valid || c < minimum || IsSurrogate(c) || c > 0x10FFFF) {
+    if (!valid || c < minimum || (IsSurrogate(c) && !keepSurrogates) || c > 0x10FFFF) {
       out += static_cast<wchar_t>(kReplacement);
       ++i;
       continue;
@@ -97,6 +110,13 @@ std::wstring FromUtf8(std::string_view text) {
   }
   return out;
 }
+
+}  // namespace
+
+std::string ToUtf8(std::wstring_view text) { return Encode(text, false); }
+std::wstring FromUtf8(std::string_view text) { return Decode(text, false); }
+std::string ToWtf8(std::wstring_view text) { return Encode(text, true); }
+std::wstring FromWtf8(std::string_view text) { return Decode(text, true); }
 
 std::size_t Utf16Length(std::wstring_view text) {
   std::size_t units = 0;

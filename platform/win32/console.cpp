@@ -30,6 +30,12 @@ std::wstring FullPathFromArgument(const std::wstring& argument) {
   return full;
 }
 
+bool IsDriveArgument(const std::wstring& argument) {
+  if (argument.starts_with(L"\\\\?\\")) return true;
+  return argument.size() >= 2 && argument[1] == L':' &&
+         ((argument[0] >= L'A' && argument[0] <= L'Z') || (argument[0] >= L'a' && argument[0] <= L'z'));
+}
+
 std::wstring ArgumentPathRule() {
   return L"Paths: relative paths are completed from the current folder as Windows does.";
 }

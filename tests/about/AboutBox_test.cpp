@@ -215,6 +215,11 @@ TEST_F(AboutBoxTest, LicenceLinkOpensEulaOnlyWhenTheFileIsThere) {
   ASSERT_TRUE(volume.WriteFile(L"without\\Changelog.txt", "changes\n"));
   ASSERT_TRUE(volume.MakeDir(L"folder"));
   ASSERT_TRUE(volume.MakeDir(L"folder\\Eula.txt"));
+  // An installed package: the program in bin, the licence with the other documents.
+  for (const wchar_t* folder : {L"usr", L"usr\\bin", L"usr\\share", L"usr\\share\\doc",
+                                L"usr\\share\\doc\\tessaline"})
+    ASSERT_TRUE(volume.MakeDir(folder));
+  ASSERT_TRUE(volume.WriteFile(L"usr\\share\\doc\\tessaline\\EULA.txt", "MIT License\n"));
   const std::wstring program = GetProgramFolder();
   ASSERT_FALSE(program.empty());
   ASSERT_TRUE(FileExists(program + L"EULA.txt")) << "the build copies res/EULA.txt here";
@@ -235,6 +240,9 @@ TEST_F(AboutBoxTest, LicenceLinkOpensEulaOnlyWhenTheFileIsThere) {
       {"no licence file: nothing, and no message", volume.Path(L"without\\"), {}},
       {"a folder of that name is no file to open", volume.Path(L"folder\\"), {}},
       {"a program folder that is not there", volume.Path(L"gone\\"), {}},
+      // "Eula.txt" opens the file under the name the documents folder lists it by.
+      {"an installed package's documents folder", volume.Path(L"usr\\bin\\"),
+       {volume.Path(L"usr\\share\\doc\\tessaline\\EULA.txt")}},
       {"the program folder, whatever file system holds it", std::nullopt, {program + L"Eula.txt"}},
       {"no program folder", std::wstring(), {}},
   };

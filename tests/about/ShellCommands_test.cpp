@@ -108,7 +108,14 @@ TEST_F(ShellCommands, TextFilesOpenFromTheProgramFolderWhenPresent) {
   ASSERT_TRUE(volume.WriteFile(L"program\\Changelog.txt", "changes\n"));
   ASSERT_TRUE(volume.WriteFile(L"program\\EULA.txt", "licence\n"));
   ASSERT_TRUE(volume.MakeDir(L"bare"));
+  // An installed package: the programs in bin, the files with the other documents.
+  for (const wchar_t* folder : {L"usr", L"usr\\bin", L"usr\\share", L"usr\\share\\doc",
+                                L"usr\\share\\doc\\tessaline"})
+    ASSERT_TRUE(volume.MakeDir(folder));
+  ASSERT_TRUE(volume.WriteFile(L"usr\\share\\doc\\tessaline\\Changelog.txt", "changes\n"));
+  ASSERT_TRUE(volume.WriteFile(L"usr\\share\\doc\\tessaline\\EULA.txt", "licence\n"));
   const std::wstring program = volume.Path(L"program\\");
+  const std::wstring documents = volume.Path(L"usr\\share\\doc\\tessaline\\");
 
   struct Case {
     std::wstring folder;
@@ -117,6 +124,8 @@ TEST_F(ShellCommands, TextFilesOpenFromTheProgramFolderWhenPresent) {
   const Case cases[] = {
       {program, {program + L"Changelog.txt", program + L"EULA.txt"}},
       {volume.Path(L"bare\\"), {}},
+      // An installed package: the files come from the documents folder beside bin.
+      {volume.Path(L"usr\\bin\\"), {documents + L"Changelog.txt", documents + L"EULA.txt"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(Narrow(c.folder));

@@ -2,7 +2,8 @@
 """The Linux program driven from outside, as a screen reader or an automation tool drives it.
 
 It runs on a private Xvfb with a session bus and the accessibility bus, on the demo volume
-(tools/demo-volume) mounted as D:. Through AT-SPI alone it finds the controls by role and name,
+(tools/demo-volume) mounted as D:. Through AT-SPI alone it finds the controls by role and name
+(the edit boxes by the names their labels give them),
 types folders into the folder box, ticks the options, presses the buttons, and reads the list's
 cells and the status panels back: scans of chosen folders give exactly the expected rows, the
 executable rows are painted light red, and during a scan of the whole volume the clock ticks and
@@ -92,8 +93,9 @@ class Window:
         # The second button keeps its object when its caption turns to "Resume".
         self.buttons = {name: self.one("push button", name) for name in self.BUTTONS}
         self.options = {name: self.one("check box", name) for name in self.OPTIONS}
-        self.folder = self.field_below("Select Folder to Scan:")
-        self.mask = self.field_below("File Mask:")
+        # The boxes by the names their labels give them, as a screen reader announces them.
+        self.folder = self.one("text", "Select Folder to Scan:")
+        self.mask = self.one("text", "File Mask:")
         self.list = self.one("tree")
         bar = self.one("status bar")
         self.panels = [child for child in (bar.getChildAtIndex(i) for i in range(bar.childCount))
@@ -146,16 +148,6 @@ class Window:
         if len(found) != 1:
             raise Failure("expected one %s named %r, found %d" % (role, name, len(found)))
         return found[0]
-
-    def field_below(self, label_text):
-        """The text box under a label, as a sighted user pairs them (the boxes carry no name)."""
-        label = self.one("label", label_text)
-        lx, ly, _, lh = extents(self.pyatspi, label)
-        below = [(y - (ly + lh), abs(x - lx), box) for box in self.all("text")
-                 for x, y, _, _ in [extents(self.pyatspi, box)] if y >= ly + lh and abs(x - lx) < 20]
-        if not below:
-            raise Failure("no text box under the label %r" % label_text)
-        return min(below, key=lambda t: (t[0], t[1]))[2]
 
     def status(self, index=None):
         if index is not None:

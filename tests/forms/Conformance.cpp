@@ -655,6 +655,18 @@ TEST_P(FormsConformance, TabVisitsControlsInTabOrder) {
   EXPECT_EQ(visited, names);
 }
 
+// A screen reader names each edit box after the label that names it, the label's caption as
+// it is now; a control no label names has no name from one.
+TEST_P(FormsConformance, EditBoxesTakeTheirNamesFromTheirLabels) {
+  SampleForm& f = ShowSample();
+  EXPECT_EQ(driver.AccessibleName(f.edDir), L"Select Folder to Scan:");
+  EXPECT_EQ(driver.AccessibleName(f.edMask), L"File Mask:");
+  f.Label2.SetCaption(L"Mask of file names:");
+  app.ProcessMessages();
+  EXPECT_EQ(driver.AccessibleName(f.edMask), L"Mask of file names:");
+  EXPECT_EQ(driver.AccessibleName(f.btnBrowse), L"Browse");
+}
+
 // Resizing the window re-places the bands: the client band takes the change, right-anchored
 // controls keep their distance to the right edge.
 TEST_P(FormsConformance, ResizingKeepsBandsAndAnchors) {

@@ -125,6 +125,8 @@ TEST(Layout, ErrorsNameTheLineAndTheReason) {
       {"form Tiny\n  panel p1\n    timer t1\n", 3, "t1 belongs directly under the form"},
       {"form Tiny\n  item i1\n", 2, "menu items belong in a menu or an item"},
       {"form Tiny\n  button b1\n    popup m1\n", 3, "m1 is not a popup menu of Tiny"},
+      {"form Tiny\n  label l1\n    focus t1\n", 3, "t1 is not a control of Tiny that a label can name"},
+      {"form Tiny\n  label l1\n    focus p1\n", 3, "p1 is not a control of Tiny that a label can name"},
       {"form Tiny\n  image img\n    picture \"none.png\"\n", 3, "no resource named none.png"},
       {"form Tiny\n  progressbar pb\n    range 5 1\n", 3, "the minimum exceeds the maximum"},
       {"form Tiny\n  border-width -1\n", 2, "border-width cannot be negative"},

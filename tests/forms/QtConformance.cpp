@@ -4,8 +4,12 @@
 #include <filesystem>
 #include <fstream>
 
+#include <QImage>
+#include <QTreeWidget>
+
 #include "forms/qt/QtBackend.h"
 #include "forms/qt/QtDriver.h"
+#include "forms/qt/QtListView.h"
 #include "platform/linux/path.h"
 #include "tests/forms/Conformance.h"
 #include "tests/forms/Screenshot.h"
@@ -46,6 +50,45 @@ TEST(QtBackend, WindowIconOffersEverySizeOfTheIco) {
   Session session = OpenQt();
   SampleForm& f = session.app->CreateForm<SampleForm>();
   EXPECT_EQ(session.driver->IconSizes(f), (std::vector<int>{16, 32, 48, 64, 128, 256}));
+}
+
+// Rows are as tall as the list's font makes them, at every font size, and no glyph touches a
+// grid line: the pixel rows next to each row's line hold no text, descenders included.
+TEST(QtBackend, ListRowsTakeTheirHeightFromTheFont) {
+  for (int pixels : {11, 13, 16, 20}) {
+    SCOPED_TRACE(pixels);
+    Session session = OpenQt();
+    SampleForm& f = session.app->CreateForm<SampleForm>();
+    Font font = f.Lv.EffectiveFont();
+    font.height = pixels;
+    f.Lv.SetFont(font);
+    for (int row = 0; row < 3; ++row) f.Lv.AddRow(L"Typography gjpqy \u00c9", {L"g\u00e7jp|"});
+    f.Show();
+    session.app->ProcessMessages();
+
+    QTreeWidget* tree = QtTreeOf(f.Lv);
+    ASSERT_NE(tree, nullptr);
+    const QImage image = tree->viewport()->grab().toImage();
+
+    for (int row = 0; row < 3; ++row) {
+      const QRect rect = tree->visualItemRect(tree->topLevelItem(row));
+      EXPECT_EQ(rect.height(), QtListRowHeight(tree->font())) << "row " << row;
+      EXPECT_GE(rect.height(), pixels + 3) << "row " << row;
+      // The line is the row's last pixel row; the one above it and the row's first stay clear,
+      // while the rows between show the text.
+      int inked = 0;
+      for (int y = rect.top(); y < rect.bottom(); ++y) {
+        for (int x = 0; x < tree->columnWidth(0) - 2; ++x) {
+          const bool ink = qGray(image.pixel(x, y)) <= 160;
+          if (y == rect.top() || y == rect.bottom() - 1) {
+            ASSERT_FALSE(ink) << "text at (" << x << ", " << y << ") in row " << row;
+          }
+          inked += ink ? 1 : 0;
+        }
+      }
+      EXPECT_GT(inked, 20) << "row " << row << " shows no text";
+    }
+  }
 }
 
 }  // namespace

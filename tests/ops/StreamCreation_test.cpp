@@ -89,12 +89,21 @@ TEST_F(Creation, CopiesTheWholeFileIntoTheNamedStream) {
 }
 
 TEST_F(Creation, NamesThatAddressAnotherPathOrTheHostsOwnDataAreRefused) {
-  // Spaces or dots alone lose their trailing blanks and dots and leave "host.txt:", the file's
-  // own content; so does an empty name before a type.
-  for (const std::wstring name : {L"", L"a\\b", L"..\\x", L"a/b", L"   ", L". .", L":$DATA"}) {
+  // A separator would make host:name another path; an empty name, or one before a type, is the
+  // file's own content.
+  for (const std::wstring name : {L"", L"a\\b", L"..\\x", L"a/b", L":$DATA"}) {
     EXPECT_FALSE(Create(L"host.txt", L"join.bin", name)) << test::Narrow(name);
   }
   EXPECT_EQ(volume.ReadStream(L"host.txt", L""), "host content");
+  // Blanks and dots alone are names like any other: the stream's exact path keeps them, so the
+  // copy lands in that stream and the host's content stays.
+  for (const std::wstring name : {L"   ", L". .", L"x."}) {
+    EXPECT_TRUE(Create(L"host.txt", L"join.bin", name)) << test::Narrow(name);
+    EXPECT_EQ(volume.ReadStream(L"host.txt", name), "joined bytes") << test::Narrow(name);
+  }
+  EXPECT_EQ(volume.ReadStream(L"host.txt", L""), "host content");
+  const std::vector<std::string> streams = volume.StreamNames(L"host.txt");
+  EXPECT_EQ(std::find(streams.begin(), streams.end(), "x"), streams.end()) << "no stream x";
   for (const std::wstring name : {L" a", L"a:b", L"x:$DATA", L".x"}) {
     EXPECT_TRUE(IsUsableStreamName(name)) << test::Narrow(name);
   }

@@ -34,6 +34,13 @@ TEST(ExtractOutputName, FileNamePartDashStreamWithForbiddenCharactersReplaced) {
       {L"C:\\x.txt", L"w*i?l\"d<c>a|r/d:s", L"x.txt - w_i_l_d_c_a_r_d_s"},
       {L"C:\\x.txt", std::wstring(L"tab\tnew\nend\x1F"), L"x.txt - tab_new_end_"},
       {L"C:\\", L"root", L" - root"},
+      // Trailing dots and blanks of the stream name, which Windows would drop.
+      {L"C:\\h.txt", L"a.", L"h.txt - a_"},
+      {L"C:\\h.txt", L" ", L"h.txt - _"},
+      {L"\\\\?\\C:\\payload.", L"x. .", L"payload. - x___"},
+      // What Windows reads as a device.
+      {L"C:\\aux.txt", L"s", L"_aux.txt - s"},
+      {L"C:\\CON", L"s", L"CON - s"},
   };
   for (std::size_t i = 0; i < cases.size(); ++i) {
     EXPECT_EQ(ExtractOutputName(cases[i].host, cases[i].stream), cases[i].expected)

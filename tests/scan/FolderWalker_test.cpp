@@ -12,6 +12,7 @@
 #include "scan/FolderWalker.h"
 #include "scan/ScanFlags.h"
 #include "tests/scan/RecordingHost.h"
+#include "tests/support/HostileNames.h"
 #include "tests/support/NtfsVolume.h"
 #include "tests/support/Skips.h"
 
@@ -362,6 +363,64 @@ TEST(FolderWalkerSizes, AStreamBeyondFourGiBShowsItsWholeSize) {
   RecordingHost host;
   test::Scan(host, volume.Path(L"t"), L"*");
   EXPECT_EQ((Rows{"big.txt|huge|$DATA|Unknown|File|4294967306"}), host.RowTexts(volume.Path(L"t\\")));
+}
+
+// A host that accounts for what the walk could not read, with the window's path limit or none.
+class AccountingHost : public RecordingHost {
+ public:
+  std::size_t limit = MAX_PATH;
+  std::vector<std::pair<std::wstring, DWORD>> failures;
+  std::size_t PlainPathLimit() override { return limit; }
+  void ReadFailed(const std::wstring& path, DWORD error) override {
+    failures.emplace_back(path, error);
+  }
+};
+
+// Names a plain path would trim, split, collapse or take for a device: each is listed, and its
+// row's exact path reaches that very stream. The window's walk keeps MAX_PATH's limit; without
+// it, paths past 260 and 1,000 units are listed too.
+TEST(FolderWalkerExactNames, EveryListedNameLeadsToItsOwnStream) {
+  SKIP_WITHOUT_BACKUP_READ();
+  test::NtfsVolume volume;
+  ASSERT_TRUE(volume.Ok());
+  const std::vector<test::HostileStream> made = test::MakeHostileNames(volume, L"h");
+  ASSERT_EQ(16u, made.size()) << "the fixture could not make every name";
+  for (const std::size_t limit : {std::size_t{MAX_PATH}, std::size_t{0}}) {
+    SCOPED_TRACE("limit " + std::to_string(limit));
+    AccountingHost host;
+    host.limit = limit;
+    test::Scan(host, volume.Path(L"h"), L"*");
+    for (const StreamRow& row : host.rows) {
+      EXPECT_EQ(L"\\\\?\\" + row.Caption, row.HostPath);
+    }
+    std::size_t expectedRows = 0;
+    for (const test::HostileStream& stream : made) {
+      SCOPED_TRACE(test::Narrow(stream.host) + ":" + test::Narrow(stream.stream) + ", " + stream.label);
+      const bool backslash = stream.host.find(L"..\\") != std::wstring::npos;
+      const bool deep = stream.host.find(L"\\deep\\") != std::wstring::npos;
+      const bool listable = !backslash && (limit == 0 || !deep);
+      const std::wstring hostPath = L"\\\\?\\" + volume.Path(stream.host);
+      int found = 0;
+      for (const StreamRow& row : host.rows) {
+        if (row.HostPath != hostPath || row.SubItems[StreamRow::kStreamName] != stream.stream) continue;
+        ++found;
+        EXPECT_EQ(stream.content,
+                  test::ReadThroughPlatform(row.HostPath + L":" + stream.stream + L":$DATA"));
+      }
+      EXPECT_EQ(listable ? 1 : 0, found);
+      expectedRows += listable ? 1 : 0;
+    }
+    EXPECT_EQ(expectedRows, host.rows.size()) << "no row for anything the fixture did not make";
+    // The entry named "..\victim" is left out as unreadable; the walk never reaches victim
+    // outside d in its place.
+    AccountingHost inD;
+    inD.limit = limit;
+    test::Scan(inD, volume.Path(L"h\\d"), L"*");
+    EXPECT_TRUE(inD.rows.empty());
+    EXPECT_EQ((std::vector<std::pair<std::wstring, DWORD>>{
+                  {volume.Path(L"h\\d\\..\\victim"), ERROR_INVALID_NAME}}),
+              inD.failures);
+  }
 }
 
 }  // namespace

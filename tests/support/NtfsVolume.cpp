@@ -20,7 +20,9 @@ ScopedHandle::~ScopedHandle() {
   if (handle_ != INVALID_HANDLE_VALUE) CloseHandle(handle_);
 }
 
-std::string Narrow(std::wstring_view text) {
+namespace {
+
+std::string Encode(std::wstring_view text, bool keepSurrogates) {
   std::string out;
   for (std::size_t i = 0; i < text.size(); ++i) {
     auto cp = static_cast<char32_t>(text[i]);
@@ -33,7 +35,7 @@ std::string Narrow(std::wstring_view text) {
         }
       }
     }
-    if ((cp >= 0xD800 && cp < 0xE000) || cp > 0x10FFFF) cp = 0xFFFD;
+    if ((!keepSurrogates && cp >= 0xD800 && cp < 0xE000) || cp > 0x10FFFF) cp = 0xFFFD;
     if (cp < 0x80) {
       out += static_cast<char>(cp);
     } else if (cp < 0x800) {
@@ -52,6 +54,11 @@ std::string Narrow(std::wstring_view text) {
   }
   return out;
 }
+
+}  // namespace
+
+std::string Narrow(std::wstring_view text) { return Encode(text, false); }
+std::string NarrowName(std::wstring_view text) { return Encode(text, true); }
 
 std::wstring Widen(std::string_view text) {
   std::wstring out;
@@ -88,6 +95,19 @@ std::wstring Widen(std::string_view text) {
     out += static_cast<wchar_t>(cp);
   }
   return out;
+}
+
+std::string ReadThroughPlatform(const std::wstring& path) {
+  SetLastError(0xdeadbeef);
+  const HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                  OPEN_EXISTING, 0, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return "error " + std::to_string(GetLastError());
+  std::string bytes;
+  char buffer[4096];
+  DWORD got = 0;
+  while (ReadFile(file, buffer, sizeof buffer, &got, nullptr) && got > 0) bytes.append(buffer, got);
+  CloseHandle(file);
+  return bytes;
 }
 
 }  // namespace tessaline::test

@@ -71,6 +71,11 @@ class NtfsVolume {
   bool MakeDirectorySymlink(std::wstring_view relative, std::wstring_view relativeTarget);
   // Natively only: the POSIX path of a relative path on the mounted volume.
   std::string PosixPath(std::wstring_view relative) const;
+  // Natively only: writes a file or a stream ("dir/name:stream") by its POSIX path relative to the
+  // mount, bytes as they are, so a name may hold what no Windows path can ("..\\victim"); and
+  // whether such a path exists.
+  bool WritePosix(std::string_view posixRelative, std::string_view bytes);
+  bool PosixExists(std::string_view posixRelative) const;
   // Natively only: sets a stream's size (the main one when `stream` is empty) without writing;
   // growth is a hole, so a stream of many GiB costs nothing on the sparse image.
   bool SetStreamSize(std::wstring_view relative, std::wstring_view stream, std::uint64_t size);
@@ -111,12 +116,19 @@ class ScopedHandle {
   DWORD error_ = 0;
 };
 
+// Everything a path holds, read through the platform's CreateFileW and ReadFile (the code under
+// test's own way in), or "error N" with the open's last error.
+std::string ReadThroughPlatform(const std::wstring& path);
+
 // Natively: how many handles (files, streams, searches) the layer holds open, so a test can see
 // that a walk released everything it opened. Under Wine, which keeps its own table: -1.
 int OpenHandleCount();
 
 // Wide text to UTF-8 and back, for messages and POSIX calls in tests.
 std::string Narrow(std::wstring_view text);
+// A name as ntfs-3g spells it: UTF-8, with an unpaired surrogate as the three bytes that encode
+// its value (WTF-8). The native helpers name files and streams this way.
+std::string NarrowName(std::wstring_view text);
 std::wstring Widen(std::string_view text);
 
 }  // namespace tessaline::test

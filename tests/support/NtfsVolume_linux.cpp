@@ -91,7 +91,7 @@ void ReclaimAbandonedVolumes(const std::filesystem::path& tmp) {
 }
 
 std::string Posix(std::wstring_view relative) {
-  std::string path = Narrow(relative);
+  std::string path = NarrowName(relative);
   for (char& c : path) if (c == '\\') c = '/';
   return path;
 }
@@ -325,6 +325,17 @@ bool NtfsVolume::MakeDir(std::wstring_view relative) {
   return !ec;
 }
 
+bool NtfsVolume::WritePosix(std::string_view posixRelative, std::string_view bytes) {
+  const bool ok = WriteAll(mountDir_ + "/" + std::string(posixRelative), bytes);
+  if (!ok) ADD_FAILURE() << "WritePosix " << posixRelative << ": " << std::strerror(errno);
+  return ok;
+}
+
+bool NtfsVolume::PosixExists(std::string_view posixRelative) const {
+  struct stat info {};
+  return lstat((mountDir_ + "/" + std::string(posixRelative)).c_str(), &info) == 0;
+}
+
 bool NtfsVolume::WriteFile(std::wstring_view relative, std::string_view bytes) {
   const bool ok = WriteAll(PosixPath(relative), bytes);
   if (!ok) ADD_FAILURE() << "WriteFile " << Narrow(relative) << ": " << std::strerror(errno);
@@ -332,14 +343,14 @@ bool NtfsVolume::WriteFile(std::wstring_view relative, std::string_view bytes) {
 }
 
 bool NtfsVolume::WriteStream(std::wstring_view relative, std::wstring_view stream, std::string_view bytes) {
-  const bool ok = WriteAll(PosixPath(relative) + ":" + Narrow(stream), bytes);
+  const bool ok = WriteAll(PosixPath(relative) + ":" + NarrowName(stream), bytes);
   if (!ok) ADD_FAILURE() << "WriteStream " << Narrow(relative) << ":" << Narrow(stream) << ": " << std::strerror(errno);
   return ok;
 }
 
 std::string NtfsVolume::ReadStream(std::wstring_view relative, std::wstring_view stream) {
   std::string path = PosixPath(relative);
-  if (!stream.empty()) path += ":" + Narrow(stream);
+  if (!stream.empty()) path += ":" + NarrowName(stream);
   std::string bytes;
   const int fd = open(path.c_str(), O_RDONLY);
   if (fd < 0) {

@@ -117,6 +117,17 @@ bool NtfsVolume::SetStreamSize(std::wstring_view relative, std::wstring_view, st
   return false;
 }
 
+bool NtfsVolume::WritePosix(std::string_view posixRelative, std::string_view) {
+  ADD_FAILURE() << "WritePosix " << posixRelative << ": a Windows process writes no POSIX names; "
+                                                      "leave this out under Wine";
+  return false;
+}
+
+bool NtfsVolume::PosixExists(std::string_view posixRelative) const {
+  ADD_FAILURE() << "PosixExists " << posixRelative << ": natively only";
+  return false;
+}
+
 bool NtfsVolume::SetReadOnly(bool) {
   ADD_FAILURE() << "SetReadOnly: a Windows process cannot mount anything; skip this test under Wine";
   return false;
@@ -167,20 +178,25 @@ bool NtfsVolume::MakeDir(std::wstring_view relative) {
   return true;
 }
 
+// The helpers reach names as the volume holds them ("x.", " "), as the native ones do through
+// POSIX: a "\\?\" path is not trimmed. Streams go without their ":$DATA" type, which Wine
+// would hand to ntfs-3g as part of the name.
+static std::wstring ExactPathOf(const std::wstring& path) { return L"\\\\?\\" + path; }
+
 bool NtfsVolume::WriteFile(std::wstring_view relative, std::string_view bytes) {
-  const bool ok = WriteWhole(Path(relative), bytes);
+  const bool ok = WriteWhole(ExactPathOf(Path(relative)), bytes);
   if (!ok) ADD_FAILURE() << "WriteFile " << Narrow(relative) << ": error " << GetLastError();
   return ok;
 }
 
 bool NtfsVolume::WriteStream(std::wstring_view relative, std::wstring_view stream, std::string_view bytes) {
-  const bool ok = WriteWhole(Path(relative) + L":" + std::wstring(stream), bytes);
+  const bool ok = WriteWhole(ExactPathOf(Path(relative)) + L":" + std::wstring(stream), bytes);
   if (!ok) ADD_FAILURE() << "WriteStream " << Narrow(relative) << ":" << Narrow(stream) << ": error " << GetLastError();
   return ok;
 }
 
 std::string NtfsVolume::ReadStream(std::wstring_view relative, std::wstring_view stream) {
-  std::wstring path = Path(relative);
+  std::wstring path = ExactPathOf(Path(relative));
   if (!stream.empty()) path += L":" + std::wstring(stream);
   std::string bytes;
   const HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,

@@ -323,5 +323,24 @@ INSTANTIATE_TEST_SUITE_P(ButtonAndMenu, ExitCommand, ::testing::Bool(),
                            return row.param ? "Exit1" : "Button5";
                          });
 
+// The colour is decided by the stream the row names, even where a plain path would name another:
+// "x." of the host "payload." holds the executable, "x" beside it text.
+TEST_F(MainWindow, TheRowColourComesFromTheRowsOwnStream) {
+  SKIP_WITHOUT_BACKUP_READ();
+  ASSERT_TRUE(volume.MakeDir(L"h"));
+  ASSERT_TRUE(volume.WriteFile(L"h\\payload.", "x"));
+  ASSERT_TRUE(volume.WriteStream(L"h\\payload.", L"x.", RealExecutable()));
+  ASSERT_TRUE(volume.WriteStream(L"h\\payload.", L"x", "plain text"));
+  Scan(volume.Path(L"h"));
+  ASSERT_EQ(2, form->Lv.RowCount());
+  for (int i = 0; i < 2; ++i) {
+    const bool executable = form->Lv.Row(i).SubItems().at(0) == L"x.";
+    EXPECT_EQ(executable ? L"Executable" : L"Unknown", form->Lv.Row(i).SubItems().at(2));
+    EXPECT_EQ(executable ? forms::Rgb(255, 138, 138) : forms::kColorWhite,
+              driver->PaintedRowColor(form->Lv, i))
+        << Narrow(form->Lv.Row(i).SubItems().at(0));
+  }
+}
+
 }  // namespace
 }  // namespace tessaline::test

@@ -168,17 +168,26 @@ TEST_F(CreateAdsDialog, CreateChecksInOrderAndReportsEveryOutcome) {
       {host, folder, L"s", joinMissing, kWarning},
       {host, join, L"", badName, kWarning},
       {host, join, L"a\\b", badName, kWarning},
-      {host, join, L"   ", badName, kWarning},
+      // Only blanks: used as typed, reached by its exact path, never the host's own data.
+      {host, join, L"   ", created, kInformation},
       {host, join, L"new", created, kInformation},
       {host, join, L"new", created, kInformation},  // overwritten without a question
       {host, volume.Path(L"empty.bin"), L"empty", created, kInformation},
+      // Typed with a trailing blank and dot: taken once, as Windows reads it, so the check and
+      // the stream name the same file.
+      {host + L" .", join, L"typed", created, kInformation},
   };
   for (std::size_t i = 0; i < cases.size(); ++i) {
     const Case& c = cases[i];
     EXPECT_EQ(Create(c.host, c.join, c.name), (Box{c.text, L"Tessaline", c.flags})) << "i: " << i;
   }
   EXPECT_EQ(volume.ReadStream(L"host.txt", L"new"), "joined");
+  EXPECT_EQ(volume.ReadStream(L"host.txt", L"   "), "joined");
   EXPECT_EQ(volume.ReadStream(L"host.txt", L"empty"), "");
+  EXPECT_EQ(volume.ReadStream(L"host.txt", L"typed"), "joined");
+  for (const std::string& name : volume.FolderNames(L"")) {
+    EXPECT_FALSE(name.starts_with("host.txt") && name != "host.txt") << "a new file: " << name;
+  }
   EXPECT_EQ(volume.ReadStream(L"host.txt", L""), "host content");
 
   {

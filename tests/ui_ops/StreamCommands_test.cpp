@@ -3,13 +3,17 @@
 // settings, and the list left as it was.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "ops/SpecialFolder.h"
+#include "ops/StreamExtraction.h"
 #include "platform/uFuncUtils.h"
 #include "platform/win32.h"
+#include "tests/support/HostileNames.h"
 #include "tests/support/Skips.h"
 #include "tests/ui/MainWindowFixture.h"
 #include "ui/FormCreateAds.h"
@@ -473,6 +477,94 @@ TEST_F(StreamCommands, ExportAfterAStoppedScanReportsWhatTheStatusBarSays) {
   EXPECT_EQ(lines[3], "Scan Status: Stopped");
   EXPECT_EQ(lines[5], "Streams Found: " + std::to_string(rows));
   EXPECT_EQ(lines[10], "Filename: " + Narrow(form->Lv.Row(0).Caption()));
+}
+
+// Names that a plain path reads otherwise (trimmed, taken for a device, differing only in an
+// unpaired surrogate): every row action reaches the row's own object, the host's data and its
+// other streams stay, and every message tells what happened.
+TEST_F(StreamCommands, RowActionsReachExactlyTheObjectTheirRowNames) {
+  SKIP_WITHOUT_BACKUP_READ();
+  const std::vector<HostileStream> made = MakeHostileNames(volume, L"h");
+  std::vector<std::wstring> properties;
+  app->Services().shellProperties = [&](void*, std::wstring_view path) {
+    properties.emplace_back(path);
+    return true;
+  };
+  Scan(volume.Path(L"h"));
+  auto rowOf = [&](const HostileStream& stream) {
+    for (int i = 0; i < form->Lv.RowCount(); ++i) {
+      const forms::ListItem& row = form->Lv.Row(i);
+      if (row.Caption() == volume.Path(stream.host) && row.SubItems().at(0) == stream.stream) {
+        return i;
+      }
+    }
+    return -1;
+  };
+  // What the walk lists: all but the name holding a backslash and the paths past MAX_PATH.
+  std::vector<HostileStream> listed;
+  for (const HostileStream& stream : made) {
+    const bool unlisted = stream.host.find(L"..\\") != std::wstring::npos ||
+                          stream.host.find(L"\\deep\\") != std::wstring::npos;
+    EXPECT_EQ(unlisted, rowOf(stream) < 0) << Narrow(stream.host) << ":" << Narrow(stream.stream);
+    if (!unlisted) listed.push_back(stream);
+  }
+  ASSERT_EQ(form->Lv.RowCount(), static_cast<int>(listed.size()));
+
+  // Extract Stream: each stream's own bytes, under a name that keeps trailing dots and blanks.
+  const std::wstring extracts = GetExtractsFolder();
+  for (const HostileStream& stream : listed) {
+    Select(rowOf(stream));
+    Choose(form->ExtractStream1);
+    const std::wstring output = extracts + L"\\" + ExtractOutputName(stream.host, stream.stream);
+    EXPECT_EQ(ReadWhole(output), stream.content)
+        << Narrow(stream.host) << ":" << Narrow(stream.stream);
+    // The Extracts folder belongs to every test of this program.
+    DeleteFileW(output.c_str());
+  }
+
+  // The shell is handed the host itself: "payload." is not "payload".
+  const HostileStream payload{L"h\\payload.", L"s", {}, ""};
+  Select(rowOf(payload));
+  Choose(form->FileProperties1);
+  EXPECT_EQ(properties, std::vector<std::wstring>{L"\\\\?\\" + volume.Path(L"h\\payload.")});
+
+  // Delete Stream, on each row: that stream goes, nothing else.
+  std::vector<std::string> remaining = volume.StreamNames(L"h\\host.txt");
+  for (const HostileStream& stream : listed) {
+    if (stream.host != L"h\\host.txt" || stream.stream == L"keep") continue;
+    Select(rowOf(stream));
+    Choose(form->DeleteStream1);
+    EXPECT_EQ(TakeBoxes(), (Shown{kConfirmStream, {L"Stream deleted successfully.", kInformation}}))
+        << "\"" << Narrow(stream.stream) << "\"";
+    std::erase(remaining, NarrowName(stream.stream));
+    EXPECT_EQ(volume.StreamNames(L"h\\host.txt"), remaining) << "\"" << Narrow(stream.stream) << "\"";
+    EXPECT_EQ(volume.ReadStream(L"h\\host.txt", L""), "host data");
+  }
+  EXPECT_EQ(remaining, std::vector<std::string>{"keep"});
+
+  // Delete All Streams: every listed stream goes; what was not listed stays.
+  answers = {forms::kIdYes};
+  Choose(form->DeleteAllStreams1);
+  EXPECT_EQ(TakeBoxes(), (Shown{kConfirmAll, {L"All streams have been deleted.", kInformation}}));
+  for (const HostileStream& stream : made) {
+    const bool wasListed = rowOf(stream) >= 0;
+    bool present = volume.PosixExists("h/d/..\\victim:v");
+    if (stream.host.find(L"..\\") == std::wstring::npos) {
+      const std::vector<std::string> names = volume.StreamNames(stream.host);
+      present = std::find(names.begin(), names.end(), NarrowName(stream.stream)) != names.end();
+    }
+    EXPECT_EQ(!wasListed, present) << Narrow(stream.host) << ":" << Narrow(stream.stream);
+  }
+  EXPECT_TRUE(volume.PosixExists("h/d/..\\victim:v")) << "never reached";
+  EXPECT_EQ(volume.ReadStream(L"h\\host.txt", L""), "host data");
+
+  // Delete File: the host "payload.", which no plain path names.
+  Select(rowOf(payload));
+  Choose(form->DeleteFile1);
+  EXPECT_EQ(TakeBoxes(), (Shown{kConfirmFile, {L"File deleted successfully.", kInformation}}));
+  const std::vector<std::string> names = volume.FolderNames(L"h");
+  EXPECT_EQ(std::find(names.begin(), names.end(), "payload."), names.end());
+  EXPECT_NE(std::find(names.begin(), names.end(), "blank "), names.end());
 }
 
 }  // namespace

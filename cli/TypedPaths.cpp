@@ -1,0 +1,58 @@
+#include "cli/TypedPaths.h"
+
+#include <string_view>
+
+#include "ops/StreamCreation.h"
+#include "ops/StreamRemoval.h"
+#include "platform/Console.h"
+#include "streams/ExactPath.h"
+
+namespace tessaline::cli {
+namespace {
+
+bool IsDataType(std::wstring_view type) {
+  constexpr std::wstring_view kData = L"$DATA";
+  if (type.size() != kData.size()) return false;
+  for (std::size_t i = 0; i < type.size(); ++i) {
+    const wchar_t c = type[i] >= L'a' && type[i] <= L'z' ? type[i] - (L'a' - L'A') : type[i];
+    if (c != kData[i]) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::wstring TakeArgumentPath(const std::wstring& typed) {
+  if (IsExactPath(typed)) return typed;
+  const std::wstring full = FullPathFromArgument(typed);
+  const std::wstring taken = TakeTypedPath(full);
+  // A path no drive covers stays as it came, for the operation to refuse.
+  return taken.empty() ? full : taken;
+}
+
+std::wstring StreamArgument::Path() const { return ExactStreamPath(host, name); }
+
+std::optional<StreamArgument> TakeStreamArgument(const std::wstring& typed) {
+  // Only a drive path has a drive's colon to pass over; in any other argument the first colon
+  // starts the stream name ("k:small" on Linux).
+  std::wstring_view host;
+  if (IsDriveArgument(typed)) {
+    host = StreamPathHost(typed);
+  } else if (const std::size_t colon = typed.find(L':'); colon != std::wstring::npos) {
+    host = std::wstring_view(typed).substr(0, colon);
+  }
+  if (host.empty()) return std::nullopt;
+  std::wstring_view name = std::wstring_view(typed).substr(host.size() + 1);
+  if (const std::size_t colon = name.find(L':'); colon != std::wstring_view::npos) {
+    if (!IsDataType(name.substr(colon + 1))) return std::nullopt;
+    name = name.substr(0, colon);
+  }
+  if (!IsUsableStreamName(name)) return std::nullopt;
+  StreamArgument stream;
+  stream.host = TakeArgumentPath(std::wstring(host));
+  stream.name = name;
+  stream.shown = DisplayPath(stream.host) + L":" + stream.name;
+  return stream;
+}
+
+}  // namespace tessaline::cli
