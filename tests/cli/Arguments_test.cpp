@@ -54,6 +54,7 @@ TEST_F(CliArguments, StreamPathsOfEveryFormReachTheSameStream) {
       cwd + "/k:small",           // POSIX, absolute
       Drive(L"d\\k:small"),       // drive path
       lower,                      // drive letter in lower case
+      "\\\\?\\" + Drive(L"d\\k:small"),  // exact
   };
   for (const std::string& form : forms) {
     const CliRun run = RunCliIn(cwd, {"extract", form, "-o", "-"});
