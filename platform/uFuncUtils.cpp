@@ -144,8 +144,6 @@ std::wstring GetProgramFolder() {
   return path.substr(0, path.find_last_of(L'\\') + 1);
 }
 
-std::wstring GetExtractsFolder() { return GetProgramFolder() + L"Extracts"; }
-
 bool ShowFileProperties(void* ownerWindow, const std::wstring& path) {
   try {
     SHELLEXECUTEINFOW request = FilePropertiesRequest(ownerWindow, path.c_str());

@@ -39,8 +39,6 @@ void* GetModuleBase(const std::wstring& moduleName);
 // The folder of the running executable, ending in a backslash ("C:\Tools\"); empty when the
 // path cannot be read.
 std::wstring GetProgramFolder();
-// The program folder followed by "Extracts": where extracted streams go.
-std::wstring GetExtractsFolder();
 
 // Asks the shell for the file's Properties sheet (ShellExecuteExW with FilePropertiesRequest) and
 // returns its success flag; false as well when the call raised an exception. Nothing the shell

@@ -397,6 +397,7 @@ using HRESULT = LONG;
 
 #define CSIDL_DESKTOP 0x0000
 #define CSIDL_DESKTOPDIRECTORY 0x0010
+#define CSIDL_LOCAL_APPDATA 0x001C
 
 // An item-id list is a run of SHITEMIDs, each `cb` bytes long counting `cb` itself, ended by a
 // `cb` of 0. Its contents are the shell's business; callers only pass it on and free it.

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "ops/SpecialFolder.h"
 #include "platform/uFuncUtils.h"
 #include "platform/win32.h"
 
@@ -11,14 +12,6 @@ namespace {
 std::optional<std::wstring>& FolderInPlace() {
   static std::optional<std::wstring> folder;
   return folder;
-}
-
-// Where an installation in the Unix layout keeps the shipped files, for a program folder
-// "<prefix>\bin\": "<prefix>\share\doc\tessaline\"; empty for any other program folder.
-std::wstring InstalledDocumentFolder(const std::wstring& programFolder) {
-  static constexpr std::wstring_view kBin = L"\\bin\\";
-  if (programFolder.size() < kBin.size() || !programFolder.ends_with(kBin)) return {};
-  return programFolder.substr(0, programFolder.size() - kBin.size()) + L"\\share\\doc\\tessaline\\";
 }
 
 // The file `name` of `folder` under the name the folder lists it by, matched as a directory

@@ -1,5 +1,6 @@
 #include "ui/uQuendrel.h"
 
+#include "ops/SpecialFolder.h"
 #include "platform/uFuncUtils.h"
 #include "platform/win32.h"
 #include "scan/FolderWalker.h"

@@ -1,9 +1,10 @@
 // Shell folders: SHGetSpecialFolderLocation, SHGetPathFromIDListW and CoTaskMemFree, for the
-// desktop directory only. The Linux desktop is the user's XDG desktop folder.
+// desktop directory and the local application data only: the user's XDG desktop and data folders.
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -44,6 +45,24 @@ std::string XdgDesktopFolder() {
   return home + "/Desktop";
 }
 
+// XDG_DATA_HOME when it is an absolute path, else $HOME/.local/share.
+// https://specifications.freedesktop.org/basedir-spec/latest/
+std::string XdgDataFolder() {
+  if (const char* data = std::getenv("XDG_DATA_HOME"); data != nullptr && *data == '/') return data;
+  const std::string home = HomeFolder();
+  return home.empty() ? std::string() : home + "/.local/share";
+}
+
+// mkdir -p with the base directory spec's 0700 for what it makes; true when the folder is there.
+bool MakeFolders(const std::string& path) {
+  for (std::size_t slash = path.find('/', 1);; slash = path.find('/', slash + 1)) {
+    const std::string prefix = path.substr(0, slash);
+    if (mkdir(prefix.c_str(), 0700) != 0 && errno != EEXIST) return false;
+    if (slash == std::string::npos) break;
+  }
+  return true;
+}
+
 bool IsDirectory(const std::string& path) {
   struct stat info {};
   return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
@@ -67,7 +86,8 @@ PIDLIST_ABSOLUTE MakeItemList(const std::string& posixPath) {
 using namespace tessaline::platform;
 
 // SHGetSpecialFolderLocation: CSIDL_DESKTOPDIRECTORY and CSIDL_DESKTOP (whose file-system folder
-// is the same) name the user's XDG desktop folder. The list is freed with CoTaskMemFree.
+// is the same) name the user's XDG desktop folder; CSIDL_LOCAL_APPDATA the user's XDG data folder,
+// made when missing since Windows always has it. The list is freed with CoTaskMemFree.
 // Fails with E_INVALIDARG for other CSIDLs or a NULL out pointer, with
 // HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND) when the folder does not exist (no home, or the
 // desktop folder was never made), E_OUTOFMEMORY when the list cannot be allocated.
@@ -75,8 +95,15 @@ using namespace tessaline::platform;
 extern "C" HRESULT SHGetSpecialFolderLocation(HWND, int csidl, PIDLIST_ABSOLUTE* ppidl) {
   if (ppidl == nullptr) return E_INVALIDARG;
   *ppidl = nullptr;
-  if (csidl != CSIDL_DESKTOPDIRECTORY && csidl != CSIDL_DESKTOP) return E_INVALIDARG;
-  const std::string folder = XdgDesktopFolder();
+  std::string folder;
+  if (csidl == CSIDL_DESKTOPDIRECTORY || csidl == CSIDL_DESKTOP) {
+    folder = XdgDesktopFolder();
+  } else if (csidl == CSIDL_LOCAL_APPDATA) {
+    folder = XdgDataFolder();
+    if (!folder.empty()) MakeFolders(folder);
+  } else {
+    return E_INVALIDARG;
+  }
   if (folder.empty() || !IsDirectory(folder)) return HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
   *ppidl = MakeItemList(folder);
   return *ppidl != nullptr ? S_OK : E_OUTOFMEMORY;

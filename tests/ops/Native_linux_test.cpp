@@ -87,6 +87,47 @@ TEST(SpecialFolderLinux, DesktopIsTheXdgDesktopFolderAsADrivePath) {
   fs::remove_all(home);
 }
 
+TEST(SpecialFolderLinux, LocalAppDataIsTheXdgDataFolderMadeWhenMissing) {
+  NtfsVolume volume;
+  ASSERT_TRUE(volume.Ok());
+  ASSERT_TRUE(volume.MakeDir(L"home"));
+  ScopedEnv homeEnv("HOME", volume.PosixPath(L"home"));
+  {
+    ScopedEnv data("XDG_DATA_HOME", std::nullopt);
+    EXPECT_EQ(GetSpecialFolderPath(CSIDL_LOCAL_APPDATA), volume.Path(L"home\\.local\\share"));
+  }
+  // Only an absolute XDG_DATA_HOME counts; a relative one is ignored as the base directory
+  // specification says.
+  ScopedEnv data("XDG_DATA_HOME", volume.PosixPath(L"data"));
+  EXPECT_EQ(GetSpecialFolderPath(CSIDL_LOCAL_APPDATA), volume.Path(L"data"));
+  ScopedEnv relative("XDG_DATA_HOME", "data");
+  EXPECT_EQ(GetSpecialFolderPath(CSIDL_LOCAL_APPDATA), volume.Path(L"home\\.local\\share"));
+}
+
+// A program installed in the Unix layout cannot write beside itself in /usr/bin, so its extracts
+// go to the user's data folder; any other program folder keeps them beside the program, a
+// Windows user's "C:\Tools\bin\" included.
+TEST(SpecialFolderLinux, ExtractsGoBesideTheProgramUnlessItIsInstalled) {
+  NtfsVolume volume;
+  ASSERT_TRUE(volume.Ok());
+  for (const wchar_t* folder : {L"tools", L"plain", L"plain\\bin", L"usr", L"usr\\bin",
+                                L"usr\\share", L"usr\\share\\doc", L"usr\\share\\doc\\tessaline"})
+    ASSERT_TRUE(volume.MakeDir(folder));
+  ScopedEnv data("XDG_DATA_HOME", volume.PosixPath(L"data"));
+  struct Case {
+    std::wstring programFolder;
+    std::wstring extracts;
+  };
+  const Case cases[] = {
+      {volume.Path(L"tools\\"), volume.Path(L"tools\\Extracts")},
+      {volume.Path(L"plain\\bin\\"), volume.Path(L"plain\\bin\\Extracts")},
+      {volume.Path(L"usr\\bin\\"), volume.Path(L"data\\Tessaline\\Extracts")},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ExtractsFolderFor(c.programFolder), c.extracts) << test::Narrow(c.programFolder);
+  }
+}
+
 TEST(StreamCreationLinux, SourcesOf4GiBOrMoreAreRefused) {
   NtfsVolume volume;
   ASSERT_TRUE(volume.Ok());

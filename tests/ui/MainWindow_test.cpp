@@ -9,6 +9,7 @@
 #include <vector>
 #include <string>
 
+#include "ops/SpecialFolder.h"
 #include "platform/uFuncUtils.h"
 #include "platform/win32.h"
 #include "tests/ui/MainWindowFixture.h"
