@@ -43,7 +43,11 @@ int Extract(const std::wstring& streamPath, const std::optional<std::wstring>& o
 // `source`: a file, or "-" for standard input.
 int Add(const std::wstring& streamPath, const std::wstring& source);
 
-// The window's refusal of a folder to scan, or nothing when it may be walked.
+// The window's refusal of a folder to scan, or nothing when it may be walked. A volume whose
+// streams this system cannot list is refused with the remedy, never walked to find nothing.
 std::optional<std::wstring> FolderRefusal(const std::wstring& folder);
+// The refusal of any path on a volume whose named streams cannot be listed, naming the mount
+// option that lists them and the mount point; nothing elsewhere.
+std::optional<std::wstring> StreamListingRefusal(const std::wstring& path);
 
 }  // namespace tessaline::cli

@@ -1,5 +1,6 @@
 #include "cli/Console.h"
 
+#include <cerrno>
 #include <cstdio>
 
 #include "cli/Text.h"
@@ -9,6 +10,23 @@ namespace tessaline::cli {
 namespace {
 
 Progress* current = nullptr;
+DWORD outputError = 0;
+bool outputReported = false;
+
+void RecordOutputFailure(int error) {
+  if (outputError != 0) return;
+  switch (error) {
+    case ENOSPC: outputError = ERROR_DISK_FULL; break;
+    case EPIPE: outputError = ERROR_NO_DATA; break;  // Windows' code for a pipe with no reader
+    default: outputError = ERROR_WRITE_FAULT; break;
+  }
+}
+
+// Flushes standard output, recording a failure.
+void FlushOut() {
+  errno = 0;
+  if (std::fflush(stdout) != 0 || std::ferror(stdout)) RecordOutputFailure(errno);
+}
 
 // Wide enough for most terminals: a longer line would wrap, and "\r" would then erase only its
 // last row.
@@ -23,16 +41,38 @@ void WriteErr(std::string_view bytes) {
 }  // namespace
 
 bool WriteOut(std::string_view bytes) {
-  return std::fwrite(bytes.data(), 1, bytes.size(), stdout) == bytes.size();
+  if (outputError != 0) return false;
+  errno = 0;
+  if (std::fwrite(bytes.data(), 1, bytes.size(), stdout) == bytes.size()) return true;
+  RecordOutputFailure(errno);
+  return false;
+}
+
+DWORD OutputError() { return outputError; }
+
+bool FinishOutput() {
+  if (outputError == 0) FlushOut();
+  if (outputError == 0) return true;
+  if (!outputReported) {
+    outputReported = true;
+    WriteError(L"(standard output): error " + std::to_wstring(outputError) + L": " +
+               SystemErrorMessage(outputError));
+  }
+  return false;
 }
 
 bool WriteOut(std::wstring_view text) { return WriteOut(Utf8(text)); }
 
+bool WriteLine(std::wstring_view text) {
+  return WriteOut(Utf8(TerminalText(text)) + "\n");
+}
+
 void WriteError(std::wstring_view text) {
   if (Progress* progress = Progress::Current()) progress->Erase();
   // Results written so far go out first, so a reader of both channels sees them in order.
-  std::fflush(stdout);
-  WriteErr("tessaline-cli: " + Utf8(text) + "\n");
+  if (outputError == 0) FlushOut();
+  // One problem, one line, whatever a name in it holds.
+  WriteErr("tessaline-cli: " + Utf8(TerminalText(text)) + "\n");
 }
 
 Progress::Progress() : enabled_(StandardErrorIsTerminal()), outer_(current) { current = this; }
@@ -51,10 +91,12 @@ void Progress::Update(std::uint32_t entries, std::int32_t streams, const std::ws
   next_ = now + kRedrawInterval;
   std::wstring line = L"Entries visited: " + std::to_wstring(entries) +
                       L"  Streams found: " + std::to_wstring(streams) + L"  ";
+  const std::wstring shownFolder = TerminalText(folder);
   // The folder's end says most about where the walk is.
   const std::size_t room = line.size() < kLineWidth ? kLineWidth - line.size() : 0;
-  line += folder.size() <= room ? folder
-                                : L"..." + folder.substr(folder.size() - (room > 3 ? room - 3 : 0));
+  line += shownFolder.size() <= room
+              ? shownFolder
+              : L"..." + shownFolder.substr(shownFolder.size() - (room > 3 ? room - 3 : 0));
   // Blanks cover what a longer previous line left; no terminal escapes, which a Windows console
   // without virtual-terminal mode would print.
   const std::size_t width = line.size();

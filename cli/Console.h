@@ -17,9 +17,21 @@ inline constexpr int kAllDone = 0;
 inline constexpr int kSomeFailed = 1;
 inline constexpr int kBadUsage = 2;
 
-// Writes bytes to standard output as they are. False when they could not all be written.
+// Writes bytes to standard output as they are. False when they could not all be written, now or
+// at an earlier write: after the first failure nothing more is written, and the failure stays
+// for FinishOutput to report.
 bool WriteOut(std::string_view bytes);
 bool WriteOut(std::wstring_view text);
+// A result line for people and line-reading scripts alike: the text with its control characters
+// escaped (TerminalText), then LF.
+bool WriteLine(std::wstring_view text);
+// The Windows error code of standard output's failure (ERROR_DISK_FULL, ERROR_NO_DATA for a
+// closed pipe, ERROR_WRITE_FAULT otherwise), or 0 while it has not failed.
+DWORD OutputError();
+// Flushes standard output. When it or any earlier write failed, reports that once on standard
+// error ("(standard output): error 112: …") and returns false: results that did not arrive are
+// a failure of the command.
+bool FinishOutput();
 
 // One line on standard error, "tessaline-cli: " first, the progress line erased before it.
 void WriteError(std::wstring_view text);

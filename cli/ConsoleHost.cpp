@@ -1,11 +1,16 @@
 #include "cli/ConsoleHost.h"
 
+#include "ops/Interruption.h"
 #include "scan/FolderWalker.h"
 #include "scan/ScanFlags.h"
 
 namespace tessaline::cli {
 
-void ConsoleHost::ProcessMessages() { progress_.Update(EntriesVisited, StreamsFound, folder_); }
+void ConsoleHost::ProcessMessages() {
+  // An interrupt ends the walk where the window's Stop would: between entries.
+  if (InterruptionRequested()) StopRequested = true;
+  progress_.Update(EntriesVisited, StreamsFound, folder_);
+}
 
 void RunScan(ConsoleHost& host, const std::wstring& folder, const std::wstring& mask) {
   StopRequested = false;

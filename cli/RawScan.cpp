@@ -20,6 +20,7 @@
 #include "cli/Text.h"
 #include "ntfs/Partitions.h"
 #include "ntfs/Volume.h"
+#include "ops/Interruption.h"
 #include "platform/Console.h"
 #include "platform/RawVolume.h"
 #include "platform/SearchMask.h"
@@ -80,7 +81,9 @@ class RawWalk {
     std::vector<bool> entered(volume_.RecordCount(), false);
     entered[top] = true;
     stack.push_back({volume_.Children(top), 0, caption});
-    while (!stack.empty()) {
+    // A failed output or an interruption ends the walk; nothing is written to the volume, so
+    // there is nothing to undo.
+    while (!stack.empty() && !outputFailed_ && !InterruptionRequested()) {
       Level& level = stack.back();
       if (level.next == level.entries.size()) {
         stack.pop_back();
@@ -135,7 +138,8 @@ class RawWalk {
       row.SubItems = {name, L"$DATA", IsImage(stream) ? L"Executable" : L"Unknown", base,
                       std::to_wstring(stream.size)};
       ++streamsFound;
-      output_.Add(row);
+      // Rows nobody receives are not worth finding: a failed output ends the walk.
+      if (!output_.Add(row)) outputFailed_ = true;
     }
     current_ = nullptr;
   }
@@ -200,6 +204,7 @@ class RawWalk {
   ScanOutput& output_;
   platform::SearchMask mask_;
   const ntfs::StreamInfo* current_ = nullptr;
+  bool outputFailed_ = false;
   const std::wstring* currentPath_ = nullptr;
 };
 
@@ -309,6 +314,8 @@ int RawScan(const ScanOptions& options) {
     if (!caption.starts_with(L'\\')) caption.insert(caption.begin(), L'\\');
   }
   walk.Walk(*folder, caption);
+  // An interrupted walk has no table to align and no completed scan to report.
+  if (InterruptionRequested()) return problems + walk.problems > 0 ? kSomeFailed : kAllDone;
   output.Finish(std::chrono::steady_clock::now() - started, walk.streamsFound);
   return problems + walk.problems > 0 ? kSomeFailed : kAllDone;
 }

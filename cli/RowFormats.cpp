@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -63,9 +64,16 @@ std::wstring_view Trim(std::wstring_view text) {
 std::string TableText(std::span<const StreamRow> rows) {
   std::array<std::size_t, kColumns> widths{};
   for (std::size_t i = 0; i < kColumns; ++i) widths[i] = std::wstring_view(kColumnTitles[i]).size();
+  // Names as a terminal may show them: control characters escaped, widths of what is shown.
+  std::vector<std::array<std::wstring, kColumns>> shown;
+  shown.reserve(rows.size());
   for (const StreamRow& row : rows) {
     const auto cells = Cells(row);
-    for (std::size_t i = 0; i < kColumns; ++i) widths[i] = std::max(widths[i], cells[i].size());
+    std::array<std::wstring, kColumns>& escaped = shown.emplace_back();
+    for (std::size_t i = 0; i < kColumns; ++i) {
+      escaped[i] = TerminalText(cells[i]);
+      widths[i] = std::max(widths[i], escaped[i].size());
+    }
   }
   const auto line = [&widths](const std::array<std::wstring_view, kColumns>& cells) {
     std::wstring text;
@@ -79,7 +87,11 @@ std::string TableText(std::span<const StreamRow> rows) {
   std::array<std::wstring_view, kColumns> titles{};
   std::copy(std::begin(kColumnTitles), std::end(kColumnTitles), titles.begin());
   std::string text = line(titles);
-  for (const StreamRow& row : rows) text += line(Cells(row));
+  for (const std::array<std::wstring, kColumns>& cells : shown) {
+    std::array<std::wstring_view, kColumns> views{};
+    std::copy(cells.begin(), cells.end(), views.begin());
+    text += line(views);
+  }
   return text;
 }
 

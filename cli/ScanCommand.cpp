@@ -4,6 +4,7 @@
 #include "cli/Commands.h"
 #include "cli/ConsoleHost.h"
 #include "cli/ScanOutput.h"
+#include "ops/Interruption.h"
 #include "platform/uFuncUtils.h"
 #include "platform/win32.h"
 #include "scan/ScanFlags.h"
@@ -12,8 +13,16 @@
 
 namespace tessaline::cli {
 
+std::optional<std::wstring> StreamListingRefusal(const std::wstring& path) {
+  const std::optional<std::wstring> mountPoint = VolumeWithoutStreamListing(path);
+  if (!mountPoint) return std::nullopt;
+  return L"The named streams of this volume cannot be listed; mount " + *mountPoint +
+         L" with -o streams_interface=windows.";
+}
+
 std::optional<std::wstring> FolderRefusal(const std::wstring& folder) {
   if (!DirectoryExists(folder)) return L"The folder does not exist.";
+  if (auto refusal = StreamListingRefusal(folder)) return refusal;
   // As in the window, the first character is the drive letter whatever the text is.
   if (!IsNtfsDrive(std::wstring_view(DisplayPath(folder)).substr(0, 1))) {
     return L"The drive selected is not NTFS.";
@@ -31,10 +40,15 @@ int Scan(const ScanOptions& options) {
   ScanOutput output(options.format, ReadZoneRecord);
   const auto started = std::chrono::steady_clock::now();
   {
+    // Rows nobody receives are not worth finding: a failed output ends the walk.
     ConsoleHost host(options.recurse, !options.includeZoneRecords, problems,
-                     [&output](const StreamRow& row) { output.Add(row); });
+                     [&output](const StreamRow& row) {
+                       if (!output.Add(row)) StopRequested = true;
+                     });
     RunScan(host, options.folder, options.mask);
   }
+  // An interrupted walk has no table to align and no completed scan to report.
+  if (InterruptionRequested()) return problems.ExitStatus();
   output.Finish(std::chrono::steady_clock::now() - started, StreamsFound);
   return problems.ExitStatus();
 }

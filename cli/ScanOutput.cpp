@@ -24,22 +24,23 @@ ReportHeader CompletedScanHeader(std::chrono::steady_clock::duration took,
 
 ScanOutput::ScanOutput(ScanFormat format, ZoneReader zoneOf)
     : format_(format), zoneOf_(std::move(zoneOf)) {
-  if (format_ == ScanFormat::Csv) WriteOut(CsvHeader());
+  if (format_ == ScanFormat::Csv) writing_ = WriteOut(CsvHeader());
 }
 
-void ScanOutput::Add(const StreamRow& row) {
+bool ScanOutput::Add(const StreamRow& row) {
   switch (format_) {
     case ScanFormat::Csv:
-      WriteOut(CsvRecord(row));
+      writing_ = writing_ && WriteOut(CsvRecord(row));
       break;
     case ScanFormat::Json:
-      WriteOut(JsonLine(row, zoneOf_(row)));
+      writing_ = writing_ && WriteOut(JsonLine(row, zoneOf_(row)));
       break;
     case ScanFormat::Table:
     case ScanFormat::Report:
       rows_.push_back(row);
       break;
   }
+  return writing_;
 }
 
 void ScanOutput::Finish(std::chrono::steady_clock::duration took, std::int32_t streamsFound) {

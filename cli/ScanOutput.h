@@ -20,7 +20,8 @@ class ScanOutput {
   using ZoneReader = std::function<std::optional<ZoneRecord>(const StreamRow&)>;
   ScanOutput(ScanFormat format, ZoneReader zoneOf);
 
-  void Add(const StreamRow& row);
+  // False once a write has failed: the rows after it would reach nobody, so the walk may stop.
+  bool Add(const StreamRow& row);
   // Writes the table or the report; `took` and `streamsFound` fill the report's header.
   void Finish(std::chrono::steady_clock::duration took, std::int32_t streamsFound);
 
@@ -28,6 +29,7 @@ class ScanOutput {
   ScanFormat format_;
   ZoneReader zoneOf_;
   std::vector<StreamRow> rows_;
+  bool writing_ = true;
 };
 
 // The raw engine: the same rows from the volume's structures, read directly. Selected by

@@ -5,6 +5,7 @@
 #include "cli/Console.h"
 #include "cli/TypedPaths.h"
 #include "ops/FileHandle.h"
+#include "ops/Interruption.h"
 #include "ops/StreamCreation.h"
 #include "ops/StreamExtraction.h"
 #include "ops/StreamRemoval.h"
@@ -35,9 +36,25 @@ int RefuseStreamPath(const std::wstring& path) {
   return kBadUsage;
 }
 
+// A stream argument that cannot be acted on as typed: not host:name, a host that no drive holds,
+// or a volume whose streams cannot be reached by name (there "h.txt:s" would name a file of its
+// own). Refused before anything is touched.
+std::optional<int> Refusal(const std::optional<StreamArgument>& stream, const std::wstring& typed) {
+  if (!stream) return RefuseStreamPath(typed);
+  if (stream->host.empty()) {
+    WriteError(typed + L": no mapped drive holds this path");
+    return kBadUsage;
+  }
+  if (const std::optional<std::wstring> refusal = StreamListingRefusal(stream->host)) {
+    WriteError(typed + L": " + *refusal);
+    return kBadUsage;
+  }
+  return std::nullopt;
+}
+
 bool WriteStandardOutput(const BYTE* bytes, DWORD count) {
-  if (std::fwrite(bytes, 1, count, stdout) == count) return true;
-  SetLastError(ERROR_WRITE_FAULT);
+  if (WriteOut(std::string_view(reinterpret_cast<const char*>(bytes), count))) return true;
+  SetLastError(OutputError());
   return false;
 }
 
@@ -56,11 +73,13 @@ int Delete(const std::vector<std::wstring>& streamPaths, bool dryRun) {
   std::vector<StreamArgument> streams;
   for (const std::wstring& typed : streamPaths) {
     const auto stream = TakeStreamArgument(typed);
-    if (!stream) return RefuseStreamPath(typed);
+    if (const auto refused = Refusal(stream, typed)) return *refused;
     streams.push_back(*stream);
   }
   Problems problems;
   for (const StreamArgument& stream : streams) {
+    // Between items only: a removal, with its host's attributes put back, is never cut short.
+    if (InterruptionRequested()) break;
     const std::wstring path = stream.Path();
     if (!StreamExists(path)) {
       problems.Report(stream.shown, MissingReason(path));
@@ -71,14 +90,14 @@ int Delete(const std::vector<std::wstring>& streamPaths, bool dryRun) {
       problems.Report(stream.shown, GetLastError());
       continue;
     }
-    WriteOut(stream.shown + L"\n");
+    WriteLine(stream.shown);
   }
   return problems.ExitStatus();
 }
 
 int Extract(const std::wstring& streamPath, const std::optional<std::wstring>& output) {
   const auto stream = TakeStreamArgument(streamPath);
-  if (!stream) return RefuseStreamPath(streamPath);
+  if (const auto refused = Refusal(stream, streamPath)) return *refused;
   Problems problems;
   const std::wstring source = stream->Path();
   if (!StreamExists(source)) {
@@ -87,34 +106,36 @@ int Extract(const std::wstring& streamPath, const std::optional<std::wstring>& o
   }
   CopyFault fault = CopyFault::None;
   if (output == L"-") {
-    if (!CopyStreamToWriter(source, WriteStandardOutput, fault)) {
-      problems.Report(fault == CopyFault::Target ? L"(standard output)" : stream->shown,
-                      GetLastError());
+    // A failed standard output is told once, by the program's last flush.
+    if (!CopyStreamToWriter(source, WriteStandardOutput, fault) &&
+        fault != CopyFault::Target && fault != CopyFault::Interrupted) {
+      problems.Report(stream->shown, GetLastError());
     }
-    std::fflush(stdout);
     return problems.ExitStatus();
   }
-  // A name typed with -o is taken as typed; the default one is made of names read from the
-  // volume and joins the current folder as it is.
+  // A name typed with -o was taken with the other arguments; the default one is made of names
+  // read from the volume and joins the current folder as it is.
   const std::wstring outputName = ExtractOutputName(stream->host, stream->name);
   const std::wstring folder = output ? std::wstring() : CurrentFolder();
   const std::wstring target =
-      output ? TakeArgumentPath(*output)
+      output ? *output
              : folder.empty() ? FullPathFromArgument(outputName)
                               : ExactChildPath(folder, outputName).value_or(outputName);
-  // A failed copy removes what it wrote: nothing partial stays behind.
+  // The copy takes the target's name only when complete: nothing partial ever stands there.
   if (!CopyStreamToFile(source, target, &fault)) {
-    problems.Report(fault == CopyFault::Target ? DisplayPath(target) : stream->shown,
-                    GetLastError());
+    if (fault != CopyFault::Interrupted) {
+      problems.Report(fault == CopyFault::Target ? DisplayPath(target) : stream->shown,
+                      GetLastError());
+    }
   } else {
-    WriteOut(DisplayPath(target) + L"\n");
+    WriteLine(DisplayPath(target));
   }
   return problems.ExitStatus();
 }
 
 int Add(const std::wstring& streamPath, const std::wstring& source) {
   const auto stream = TakeStreamArgument(streamPath);
-  if (!stream) return RefuseStreamPath(streamPath);
+  if (const auto refused = Refusal(stream, streamPath)) return *refused;
   Problems problems;
   // A missing host would be created along with the stream.
   if (!FileExists(stream->host) && !DirectoryExists(stream->host)) {
@@ -127,26 +148,22 @@ int Add(const std::wstring& streamPath, const std::wstring& source) {
   if (source == L"-") {
     added = CreateStreamFromReader(stream->host, stream->name, ReadStandardInput, fault);
   } else {
-    const std::wstring sourcePath = TakeArgumentPath(source);
-    sourceName = DisplayPath(sourcePath);
-    FileHandle file(CreateFileW(sourcePath.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+    sourceName = DisplayPath(source);
+    FileHandle file(CreateFileW(source.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
                                 OPEN_EXISTING, 0, nullptr));
     if (!file.Valid()) {
       problems.Report(sourceName, GetLastError());
       return problems.ExitStatus();
     }
-    const HANDLE handle = file.Get();
-    added = CreateStreamFromReader(
-        stream->host, stream->name,
-        [handle](BYTE* buffer, DWORD count, DWORD& delivered) {
-          return ReadFile(handle, buffer, count, &delivered, nullptr) != FALSE;
-        },
-        fault);
+    added = CreateStreamFromReader(stream->host, stream->name, FileReader(file.Get()), fault);
   }
   if (!added) {
-    problems.Report(fault == CopyFault::Source ? sourceName : stream->shown, GetLastError());
+    // An interrupted copy was undone; the exit status says the rest.
+    if (fault != CopyFault::Interrupted) {
+      problems.Report(fault == CopyFault::Source ? sourceName : stream->shown, GetLastError());
+    }
   } else {
-    WriteOut(stream->shown + L"\n");
+    WriteLine(stream->shown);
   }
   return problems.ExitStatus();
 }

@@ -11,4 +11,11 @@ namespace tessaline::cli {
 std::string Utf8(std::wstring_view text);
 std::wstring FromUtf8(std::string_view text);
 
+// Text for a person's terminal or a log line: every control character (C0, DEL and C1, which
+// terminals obey as commands) written as an escape, as `ls -b` shows names: \a \b \t \n \v \f \r
+// by their letters, the others as octal bytes of their UTF-8 ("\033", "\302\233"). Names read
+// from a volume go through it before the table, the progress line, the result lines and the
+// problem lines; JSON, CSV and the report carry names byte for byte instead.
+std::wstring TerminalText(std::wstring_view text);
+
 }  // namespace tessaline::cli

@@ -33,7 +33,14 @@ std::wstring TakeArgumentPath(const std::wstring& typed) {
 std::wstring StreamArgument::Path() const { return ExactStreamPath(host, name); }
 
 std::optional<StreamArgument> TakeStreamArgument(const std::wstring& typed) {
-  const std::wstring_view host = StreamPathHost(typed);
+  // Only a drive path has a drive's colon to pass over; in any other argument the first colon
+  // starts the stream name ("k:small" on Linux).
+  std::wstring_view host;
+  if (IsDriveArgument(typed)) {
+    host = StreamPathHost(typed);
+  } else if (const std::size_t colon = typed.find(L':'); colon != std::wstring::npos) {
+    host = std::wstring_view(typed).substr(0, colon);
+  }
   if (host.empty()) return std::nullopt;
   std::wstring_view name = std::wstring_view(typed).substr(host.size() + 1);
   if (const std::size_t colon = name.find(L':'); colon != std::wstring_view::npos) {

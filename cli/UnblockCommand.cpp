@@ -4,21 +4,39 @@
 
 #include "cli/Commands.h"
 #include "cli/ConsoleHost.h"
+#include "ops/Interruption.h"
 #include "ops/StreamRemoval.h"
 #include "platform/uFuncUtils.h"
+#include "scan/StreamCursor.h"
 #include "streams/ExactPath.h"
 #include "streams/ZoneProbe.h"
 
 namespace tessaline::cli {
+namespace {
+
+// The walker's rule for a file named on the command line too: among the streams the file lists,
+// one whose name is exactly `name` (stream names keep their case, and "zone.identifier" is
+// another stream).
+bool HasStreamNamedExactly(const std::wstring& file, std::wstring_view name) {
+  const std::wstring wanted = L":" + std::wstring(name) + L":$DATA";
+  const std::unique_ptr<StreamCursor> cursor = NewFindStreamCursor();
+  bool found = false;
+  for (bool more = cursor->First(file, false); more && !found; more = cursor->Next()) {
+    found = cursor->Name() == wanted;
+  }
+  cursor->Close();
+  return found;
+}
+
+}  // namespace
 
 int Unblock(const UnblockOptions& options) {
   // Usage is judged before anything is removed.
   for (const std::wstring& path : options.paths) {
-    if (DirectoryExists(path)) {
-      if (const auto refusal = FolderRefusal(path)) {
-        WriteError(DisplayPath(path) + L": " + *refusal);
-        return kBadUsage;
-      }
+    const auto refusal = DirectoryExists(path) ? FolderRefusal(path) : StreamListingRefusal(path);
+    if (refusal) {
+      WriteError(DisplayPath(path) + L": " + *refusal);
+      return kBadUsage;
     }
   }
   Problems problems;
@@ -42,21 +60,23 @@ int Unblock(const UnblockOptions& options) {
       });
       RunScan(host, path, options.mask);
     } else if (FileExists(path)) {
-      Marker marker = markerOf(path, DisplayPath(path));
-      if (StreamExists(marker.path)) markers.push_back(std::move(marker));
+      if (HasStreamNamedExactly(path, kZoneIdentifierName)) {
+        markers.push_back(markerOf(path, DisplayPath(path)));
+      }
     } else {
       problems.Report(DisplayPath(path), ERROR_FILE_NOT_FOUND);
     }
   }
   std::size_t count = 0;
   for (const Marker& marker : markers) {
+    if (InterruptionRequested()) break;
     // Only a zone record is the marker; a Zone.Identifier stream holding anything else stays.
     if (!IsZoneTransferStream(name, marker.path)) continue;
     if (!options.dryRun && !ForceDeleteFile(marker.path)) {
       problems.Report(marker.shown, GetLastError());
       continue;
     }
-    WriteOut(marker.shown + L"\n");
+    WriteLine(marker.shown);
     ++count;
   }
   WriteOut((options.dryRun ? L"Would remove " : L"Removed ") + std::to_wstring(count) +

@@ -11,6 +11,7 @@
 #include "cli/Text.h"
 #include "cli/TypedPaths.h"
 #include "generated/Version.h"
+#include "ops/Interruption.h"
 #include "platform/Console.h"
 #include "platform/uFuncUtils.h"
 
@@ -18,9 +19,19 @@ namespace {
 
 using namespace tessaline::cli;
 
+// A path no drive holds would otherwise be read as one on the current drive.
+struct UnmappedPath {
+  std::wstring typed;
+};
+
 // Folders and files are taken here, once; stream arguments as typed, for the commands to split
 // before their hosts are taken.
-std::wstring TakenPath(const std::string& argument) { return TakeArgumentPath(FromUtf8(argument)); }
+std::wstring TakenPath(const std::string& argument) {
+  const std::wstring typed = FromUtf8(argument);
+  std::wstring taken = TakeArgumentPath(typed);
+  if (taken.empty() && !typed.empty()) throw UnmappedPath{typed};
+  return taken;
+}
 
 std::vector<std::wstring> TakenPaths(const std::vector<std::string>& arguments) {
   std::vector<std::wstring> paths;
@@ -45,6 +56,9 @@ std::string HelpFor(const CLI::App& app) {
 int main(int argc, char** argv) {
   EnableAllPrivileges();
   PrepareStandardStreams();
+  // Ctrl+C and termination let the command finish or undo the item in hand; it then ends with
+  // the status that says it was interrupted.
+  CatchInterrupts(tessaline::RequestInterruption);
 
   CLI::App app{"Finds, lists, extracts, adds and removes NTFS alternate data streams.",
                "tessaline-cli"};
@@ -52,7 +66,9 @@ int main(int argc, char** argv) {
   app.require_subcommand(1);
   app.footer(
       "Results go to standard output, problems to standard error. Exit status: 0 all done, "
-      "1 some items failed, 2 bad usage.");
+      "1 some items failed, 2 bad usage; 130 or 143 after Ctrl+C or SIGTERM, once the item in "
+      "hand is finished or undone.\n" +
+      Utf8(ArgumentPathRule()));
 
   ScanOptions scan;
   std::string scanFolder;
@@ -115,7 +131,8 @@ int main(int argc, char** argv) {
   std::string extractOutput;
   CLI::App* extractCommand = app.add_subcommand(
       "extract", "Copy a stream's bytes into a file (by default \"<file> - <stream>\" in the "
-                 "current folder) or to standard output; a failed copy leaves no file.");
+                 "current folder) or to standard output; the file appears only when complete, "
+                 "and a failed copy leaves an earlier file of that name as it was.");
   extractCommand->add_option("STREAMPATH", extractPath, "The stream, as host:name")->required();
   CLI::Option* outputOption = extractCommand->add_option(
       "-o,--output", extractOutput, "Output file, - for standard output");
@@ -124,7 +141,7 @@ int main(int argc, char** argv) {
   std::string addSource;
   CLI::App* addCommand = app.add_subcommand(
       "add", "Create or replace the stream HOST:NAME with the content of FILE (- reads standard "
-             "input); an existing stream stays as it was when the source cannot be read.");
+             "input); an existing stream stays as it was when the copy fails or is interrupted.");
   addCommand->add_option("HOST:NAME", addPath, "The stream to write")->required();
   addCommand->add_option("FILE", addSource, "Source file, - for standard input")->required();
 
@@ -138,8 +155,11 @@ int main(int argc, char** argv) {
   try {
     app.parse(arguments);
   } catch (const CLI::ParseError& error) {
-    // --help and --version end the parse with success.
-    if (error.get_exit_code() == 0) return app.exit(error);
+    // --help and --version end the parse with success, if their text arrives.
+    if (error.get_exit_code() == 0) {
+      const int status = app.exit(error);
+      return FinishOutput() ? status : kSomeFailed;
+    }
     std::fflush(stdout);
     std::cerr << "tessaline-cli: " << error.what() << "\n\n" << HelpFor(app);
     return kBadUsage;
@@ -147,33 +167,39 @@ int main(int argc, char** argv) {
 
   std::cout.flush();
   int status = kAllDone;
-  if (scanCommand->parsed()) {
-    if (*imageOption) {
-      scan.image = TakenPath(scanImage);
-      scan.folder = scanFolder.empty() ? L"\\" : FromUtf8(scanFolder);
-    } else if (scanFolder.empty()) {
-      std::cerr << "tessaline-cli: FOLDER is required unless --image is given\n\n"
-                << scanCommand->help(app.get_name());
-      return kBadUsage;
-    } else {
-      scan.folder = TakenPath(scanFolder);
+  try {
+    if (scanCommand->parsed()) {
+      if (*imageOption) {
+        scan.image = TakenPath(scanImage);
+        scan.folder = scanFolder.empty() ? L"\\" : FromUtf8(scanFolder);
+      } else if (scanFolder.empty()) {
+        std::cerr << "tessaline-cli: FOLDER is required unless --image is given\n\n"
+                  << scanCommand->help(app.get_name());
+        return kBadUsage;
+      } else {
+        scan.folder = TakenPath(scanFolder);
+      }
+      scan.mask = FromUtf8(scanMask);
+      scan.format = formats.at(format);
+      status = Scan(scan);
+    } else if (unblockCommand->parsed()) {
+      unblock.paths = TakenPaths(unblockPaths);
+      unblock.mask = FromUtf8(unblockMask);
+      status = Unblock(unblock);
+    } else if (deleteCommand->parsed()) {
+      status = Delete(Typed(deletePaths), deleteDryRun);
+    } else if (extractCommand->parsed()) {
+      std::optional<std::wstring> output;
+      if (*outputOption) output = extractOutput == "-" ? L"-" : TakenPath(extractOutput);
+      status = Extract(FromUtf8(extractPath), output);
+    } else if (addCommand->parsed()) {
+      status = Add(FromUtf8(addPath), addSource == "-" ? L"-" : TakenPath(addSource));
     }
-    scan.mask = FromUtf8(scanMask);
-    scan.format = formats.at(format);
-    status = Scan(scan);
-  } else if (unblockCommand->parsed()) {
-    unblock.paths = TakenPaths(unblockPaths);
-    unblock.mask = FromUtf8(unblockMask);
-    status = Unblock(unblock);
-  } else if (deleteCommand->parsed()) {
-    status = Delete(Typed(deletePaths), deleteDryRun);
-  } else if (extractCommand->parsed()) {
-    std::optional<std::wstring> output;
-    if (*outputOption) output = extractOutput == "-" ? L"-" : FromUtf8(extractOutput);
-    status = Extract(FromUtf8(extractPath), output);
-  } else if (addCommand->parsed()) {
-    status = Add(FromUtf8(addPath), addSource == "-" ? L"-" : FromUtf8(addSource));
+  } catch (const UnmappedPath& unmapped) {
+    WriteError(unmapped.typed + L": no mapped drive holds this path");
+    status = kBadUsage;
   }
-  std::fflush(stdout);
+  if (!FinishOutput()) status = std::max(status, kSomeFailed);
+  if (const int interrupted = InterruptedExitStatus(); interrupted != 0) return interrupted;
   return status;
 }

@@ -16,6 +16,11 @@ class FileHandle {
   bool Valid() const { return handle_ != INVALID_HANDLE_VALUE; }
   HANDLE Get() const { return handle_; }
   void Close();
+  // Closes what it held and takes `handle` instead.
+  void Reset(HANDLE handle) {
+    Close();
+    handle_ = handle;
+  }
 
  private:
   HANDLE handle_;

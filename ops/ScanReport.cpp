@@ -3,6 +3,7 @@
 #include <climits>
 
 #include "ops/FileHandle.h"
+#include "ops/PrivateFile.h"
 #include "platform/win32.h"
 
 namespace tessaline {
@@ -61,13 +62,14 @@ std::string EncodeReport(const std::wstring& text, unsigned codePage) {
 }
 
 bool WriteReportFile(const std::wstring& path, const std::string& bytes) {
-  if (bytes.size() > 0xFFFFFFFFULL) return false;
-  FileHandle file(CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
-                              CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+  // A report is never empty: no bytes means the conversion failed, and nothing is written.
+  if (bytes.empty() || bytes.size() > 0xFFFFFFFFULL) return false;
+  OutputFile file(path);
   if (!file.Valid()) return false;
   const auto size = static_cast<DWORD>(bytes.size());
   DWORD written = 0;
-  return WriteFile(file.Get(), bytes.data(), size, &written, nullptr) && written == size;
+  return WriteFile(file.Get(), bytes.data(), size, &written, nullptr) && written == size &&
+         file.Commit();
 }
 
 }  // namespace tessaline

@@ -34,8 +34,9 @@ std::wstring JoinReportLines(const std::vector<std::wstring>& lines);
 // UTF-8, and no mark otherwise. Empty when the conversion itself fails.
 std::string EncodeReport(const std::wstring& text, unsigned codePage);
 
-// Creates `path` anew (or empties it) and writes `bytes` with one write. False when the file
-// cannot be created or the write fails; what was written stays.
+// Writes `bytes` with one write to a temporary file beside `path` and renames it over `path`.
+// False, with `path` as it was, when nothing is to be written (a failed conversion), the file
+// cannot be created, the write fails or the rename is refused (a read-only file there).
 bool WriteReportFile(const std::wstring& path, const std::string& bytes);
 
 }  // namespace tessaline

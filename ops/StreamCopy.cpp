@@ -4,9 +4,12 @@
 #include <new>
 #include <vector>
 
+#include "ops/Interruption.h"
+
 namespace tessaline {
 
-bool CopyPieces(HANDLE source, ULONGLONG size, const ByteWriter& write, CopyFault& fault) {
+bool CopyPieces(HANDLE source, ULONGLONG size, const ByteWriter& write, CopyFault& fault,
+                Interruptible interruptible) {
   fault = CopyFault::None;
   std::vector<BYTE> buffer;
   try {
@@ -17,6 +20,11 @@ bool CopyPieces(HANDLE source, ULONGLONG size, const ByteWriter& write, CopyFaul
     return false;
   }
   for (ULONGLONG done = 0; done < size;) {
+    if (interruptible == Interruptible::Yes && InterruptionRequested()) {
+      fault = CopyFault::Interrupted;
+      SetLastError(ERROR_OPERATION_ABORTED);
+      return false;
+    }
     const auto piece = static_cast<DWORD>(std::min<ULONGLONG>(size - done, kCopyPiece));
     DWORD read = 0;
     if (!ReadFile(source, buffer.data(), piece, &read, nullptr)) {
@@ -45,6 +53,17 @@ ByteWriter FileWriter(HANDLE target) {
     if (written != count) SetLastError(ERROR_DISK_FULL);
     return written == count;
   };
+}
+
+ByteReader FileReader(HANDLE source) {
+  return [source](BYTE* buffer, DWORD count, DWORD& delivered) {
+    return ReadFile(source, buffer, count, &delivered, nullptr) != FALSE;
+  };
+}
+
+bool Rewind(HANDLE file) {
+  LARGE_INTEGER start{};
+  return SetFilePointerEx(file, start, nullptr, FILE_BEGIN) != FALSE;
 }
 
 }  // namespace tessaline

@@ -17,19 +17,25 @@ bool IsUsableStreamName(std::wstring_view streamName);
 // Paths: exact ones, or full plain ones taken as typed.
 //
 // Copies the whole of `fileToJoin` into host:streamName, creating the stream or replacing an
-// existing one. The source is read completely before the stream is opened, so a source that
-// cannot be read leaves an existing stream as it was. Sources of 4 GiB or more are refused, and
-// a read or write that moves fewer bytes than the source holds is a failure. True only when the
-// whole content was written.
+// existing one, through CreateStreamFromReader. Sources of 4 GiB or more are refused. True only
+// when the whole content was written; on any failure the stream is as it was.
 bool CreateStreamFromFile(const std::wstring& host, const std::wstring& fileToJoin,
                           const std::wstring& streamName);
 
-// Copies everything `read` delivers, until it delivers nothing, into host:streamName, in pieces
-// and without a size limit (standard input, a file of any size). The bytes go first to a
-// temporary stream of the same host, so a source that fails part-way leaves an existing stream
-// as it was; only then is the named stream replaced, and a failure there leaves no partial
-// stream. The temporary stream is removed on every path. False on any failure, with `fault` and
-// the last error saying which end failed and why.
+// The one way this program writes a stream: everything `read` delivers, until it delivers
+// nothing, becomes the content of host:streamName, in pieces and without a size limit.
+// - The stream is claimed first, open for reading and writing with only reading shared, so a
+//   second writer (another copy, another process) is refused with ERROR_SHARING_VIOLATION and
+//   two copies never mix.
+// - The bytes are gathered in a scratch file that this copy creates under a unique name beside
+//   the host (on its volume); a source that fails, or an interruption, leaves the target as it
+//   was.
+// - Before the old content is touched, its copy is kept in a second scratch file and the
+//   volume's free space is checked for the growth; a write that fails then puts the old content
+//   back.
+// - A stream that did not exist before is removed again on failure; the scratch files are
+//   removed on every path, and no other file or stream is ever opened.
+// False on any failure, with `fault` and the last error saying which end failed and why.
 bool CreateStreamFromReader(const std::wstring& host, const std::wstring& streamName,
                             const ByteReader& read, CopyFault& fault);
 

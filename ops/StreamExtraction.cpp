@@ -1,6 +1,7 @@
 #include "ops/StreamExtraction.h"
 
 #include "ops/FileHandle.h"
+#include "ops/PrivateFile.h"
 #include "ops/StreamCopy.h"
 #include "ops/StreamRemoval.h"
 #include "platform/uFuncUtils.h"
@@ -63,18 +64,16 @@ bool CopyStreamToFile(const std::wstring& source, const std::wstring& target, Co
   FileHandle in(OpenCopySource(source));
   ULONGLONG size = 0;
   if (in.Valid() && QueryFileSize(in.Get(), size)) {
-    FileHandle out(CreateFileW(target.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
-                               CREATE_ALWAYS, 0, nullptr));
+    // The copy lands beside the target and takes its name only when complete: a damaged copy
+    // never passes for the stream, and an earlier file of that name stays until then.
+    OutputFile out(target);
     if (!out.Valid()) {
       where = CopyFault::Target;
     } else {
       copied = CopyPieces(in.Get(), size, FileWriter(out.Get()), where);
-      out.Close();
-      if (!copied) {
-        // A damaged copy must not pass for the stream; the copy's own error is the one to tell.
-        const DWORD error = GetLastError();
-        DeleteFileW(target.c_str());
-        SetLastError(error);
+      if (copied && !out.Commit()) {
+        copied = false;
+        where = CopyFault::Target;
       }
     }
   }

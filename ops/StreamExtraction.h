@@ -17,11 +17,12 @@ namespace tessaline {
 // "_" in front.
 std::wstring ExtractOutputName(std::wstring_view hostPath, std::wstring_view streamName);
 
-// Copies every byte of `source` (a file or stream) into `target`, created anew or emptied, in
-// pieces and with 64-bit sizes. Every read and write must move what it was asked to; on any
-// failure the partial target is removed and the answer is false, the last error is the failed
-// call's and `fault`, when given, says whether the source or the target failed. The target is
-// not touched when the source cannot be opened.
+// Copies every byte of `source` (a file or stream) into the file `target`, in pieces and with
+// 64-bit sizes, through a temporary file beside it that is renamed into place once complete (an
+// earlier file or a link at that name is replaced, never followed or emptied). Every read and
+// write must move what it was asked to; on any failure or interruption `target` is as it was,
+// the temporary file is gone, the answer is false, the last error is the failed call's and
+// `fault`, when given, says which end failed.
 bool CopyStreamToFile(const std::wstring& source, const std::wstring& target,
                       CopyFault* fault = nullptr);
 

@@ -50,6 +50,20 @@ bool DeleteOnReboot(const std::wstring& path) {
   return MoveFileExW(path.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT) != FALSE;
 }
 
+FileRemoval RemoveFile(const std::wstring& path) {
+  const DWORD original = GetFileAttributesW(path.c_str());
+  SetFileAttributesW(path.c_str(), 0);
+  if (DeleteFileW(path.c_str())) return FileRemoval::Deleted;
+  if (DeleteOnReboot(path)) return FileRemoval::AtRestart;
+  const DWORD error = GetLastError();
+  if (original != INVALID_FILE_ATTRIBUTES) {
+    const DWORD restore = original & kSettableAttributes;
+    SetFileAttributesW(path.c_str(), restore != 0 ? restore : FILE_ATTRIBUTE_NORMAL);
+  }
+  SetLastError(error);
+  return FileRemoval::Failed;
+}
+
 bool StreamExists(const std::wstring& streamPath) {
   return FileExists(streamPath) || DirectoryExists(streamPath);
 }

@@ -20,6 +20,13 @@ bool ForceDeleteFile(const std::wstring& path);
 // registration succeeded.
 bool DeleteOnReboot(const std::wstring& path);
 
+// Delete File's removal of a host file: its attributes cleared, then deleted; when that fails,
+// registered for deletion at the next restart with the attributes still cleared, since a
+// read-only file cannot be deleted then either. Only when the registration fails too do the
+// attributes come back.
+enum class FileRemoval { Deleted, AtRestart, Failed };
+FileRemoval RemoveFile(const std::wstring& path);
+
 // True when something answers at `path`: a file, a folder, or a named stream of either. A
 // folder's streams report the folder's attributes, directory bit included, so the file-existence
 // test alone would call them missing.

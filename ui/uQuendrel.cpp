@@ -146,6 +146,7 @@ void TForm1::Exit1Click(Component&) { Close(); }
 // ---- Scan control -----------------------------------------------------------------------------
 
 void TForm1::Button1Click(Component&) {
+  if (deletingAll_) return;
   const std::wstring folder = edDir.Text();
   if (!DirectoryExists(folder)) {
     Message(L"The folder does not exist.", kMessageWarning);

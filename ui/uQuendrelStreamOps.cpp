@@ -72,22 +72,27 @@ void TForm1::DeleteStream1Click(Component&) {
 void TForm1::DeleteAllStreams1Click(Component&) {
   if (Lv.RowCount() == 0) return;
   if (Message(kConfirmDeleteAll, kMessageConfirm) == kIdNo) return;
+  // Exactly the streams listed when the user said yes: whatever the pump below lets happen to
+  // the list, no other stream is deleted.
+  std::vector<std::wstring> confirmed;
   const int count = Lv.RowCount();
-  int listed = 0;
+  confirmed.reserve(static_cast<std::size_t>(count));
+  for (int i = 0; i < count; ++i) confirmed.push_back(RowStreamPath(Lv.Row(i)));
+  deletingAll_ = true;
   int failed = 0;
   for (int i = 0; i < count; ++i) {
     ProcessMessages();
     if (i % kRowsBetweenNaps == 0) Sleep(1);
-    // A scan started from the pump empties the list: the loop ends where the list now does.
-    if (i >= Lv.RowCount()) break;
-    ++listed;
     // A stream already gone (deleted by another command, or by someone else) is no failure.
-    if (RemoveListedStream(RowStreamPath(Lv.Row(i))) == StreamRemoval::Failed) ++failed;
+    if (RemoveListedStream(confirmed[static_cast<std::size_t>(i)]) == StreamRemoval::Failed) {
+      ++failed;
+    }
   }
+  deletingAll_ = false;
   if (failed == 0) {
     Message(kAllDeleted, kMessageInformation);
   } else {
-    Message(NotDeletedText(failed, listed), kMessageWarning);
+    Message(NotDeletedText(failed, count), kMessageWarning);
   }
 }
 
@@ -99,12 +104,16 @@ void TForm1::DeleteFile1Click(Component&) {
   // A folder host ends here: the test refuses directories.
   const std::wstring host = RowHostPath(*row);
   if (!FileExists(host)) return;
-  if (ForceDeleteFile(host)) {
-    Message(kFileDeleted, kMessageInformation);
-  } else if (DeleteOnReboot(host)) {
-    Message(kFileDeletedAtReboot, kMessageInformation);
-  } else {
-    Message(kFileNotMarked, kMessageWarning);
+  switch (RemoveFile(host)) {
+    case FileRemoval::Deleted:
+      Message(kFileDeleted, kMessageInformation);
+      break;
+    case FileRemoval::AtRestart:
+      Message(kFileDeletedAtReboot, kMessageInformation);
+      break;
+    case FileRemoval::Failed:
+      Message(kFileNotMarked, kMessageWarning);
+      break;
   }
 }
 

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <optional>
 
 #include "platform/linux/errors.h"
@@ -133,13 +134,42 @@ extern "C" BOOL DeleteFileW(LPCWSTR lpFileName) {
   return FailWithErrno(errno);
 }
 
-// MoveFileExW: only MOVEFILE_DELAY_UNTIL_REBOOT is ever asked for, and Linux has no facility
-// that deletes or renames a file when the system next starts (Windows keeps such requests in
-// the PendingFileRenameOperations registry value). The call therefore always fails:
-// ERROR_INVALID_PARAMETER without a source path, else ERROR_NOT_SUPPORTED (50). Plain renames
-// are refused with ERROR_NOT_SUPPORTED too: nothing here needs them.
-extern "C" BOOL MoveFileExW(LPCWSTR lpExistingFileName, LPCWSTR /*lpNewFileName*/,
-                            DWORD /*dwFlags*/) {
+// MoveFileExW: renames a file, or records a deletion at the next restart.
+// MOVEFILE_DELAY_UNTIL_REBOOT: Linux has no facility that deletes or renames a file when the
+// system next starts (Windows keeps such requests in the PendingFileRenameOperations registry
+// value), so it always fails: ERROR_INVALID_PARAMETER without a source path, else
+// ERROR_NOT_SUPPORTED (50).
+// A plain rename maps onto rename(2) within one volume: the source must exist (2, or 3 for a
+// missing folder); an existing target is ERROR_ALREADY_EXISTS (183) unless
+// MOVEFILE_REPLACE_EXISTING is given, and even then a directory or a read-only file there is
+// ERROR_ACCESS_DENIED (5), as on Windows. A link at the target is replaced itself, never followed.
+// Streams cannot be renamed this way (ERROR_INVALID_NAME); another volume is
+// ERROR_NOT_SAME_DEVICE (17): copying is not offered. Other flags: ERROR_NOT_SUPPORTED.
+extern "C" BOOL MoveFileExW(LPCWSTR lpExistingFileName, LPCWSTR lpNewFileName, DWORD dwFlags) {
   if (lpExistingFileName == nullptr) return Fail(ERROR_INVALID_PARAMETER);
-  return Fail(ERROR_NOT_SUPPORTED);
+  if ((dwFlags & MOVEFILE_DELAY_UNTIL_REBOOT) != 0) return Fail(ERROR_NOT_SUPPORTED);
+  if (lpNewFileName == nullptr || (dwFlags & ~MOVEFILE_REPLACE_EXISTING) != 0) {
+    return Fail(ERROR_NOT_SUPPORTED);
+  }
+  ResolvedPath from;
+  if (!ResolveExisting(lpExistingFileName, from)) return FALSE;
+  ResolvedPath to;
+  DWORD error = ERROR_SUCCESS;
+  if (!ResolvePath(lpNewFileName, PathUse::Create, to, error)) return Fail(error);
+  if (from.hasStream || to.hasStream) return Fail(ERROR_INVALID_NAME);
+  if (to.hostExists) {
+    if ((dwFlags & MOVEFILE_REPLACE_EXISTING) == 0) return Fail(ERROR_ALREADY_EXISTS);
+    struct stat info {};
+    const bool isLink = lstat(to.host.c_str(), &info) == 0 && S_ISLNK(info.st_mode);
+    if (!isLink) {
+      if (to.hostIsDirectory) return Fail(ERROR_ACCESS_DENIED);
+      const std::optional<DWORD> attributes = ObjectAttributes(to.host);
+      if (attributes.has_value() && (*attributes & FILE_ATTRIBUTE_READONLY) != 0) {
+        return Fail(ERROR_ACCESS_DENIED);
+      }
+    }
+  }
+  if (rename(from.host.c_str(), to.host.c_str()) == 0) return TRUE;
+  if (errno == EXDEV) return Fail(ERROR_NOT_SAME_DEVICE);
+  return FailWithErrno(errno);
 }

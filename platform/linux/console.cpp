@@ -1,8 +1,14 @@
 // The console helpers on Linux: argv is UTF-8, streams are bytes already, and the error texts are
 // those Windows gives for the codes this layer produces.
+#include <signal.h>
 #include <unistd.h>
 
+#include <csignal>
+
+#include <climits>
+#include <cstdlib>
 #include <utility>
+#include <vector>
 
 #include "platform/Console.h"
 #include "platform/linux/path.h"
@@ -16,22 +22,104 @@ std::vector<std::wstring> CommandLineArguments(int argc, char** argv) {
   return arguments;
 }
 
+namespace {
+
+bool IsDrivePath(const std::wstring& argument) {
+  if (argument.starts_with(L"\\\\?\\")) return true;
+  if (argument.size() < 3 || argument[1] != L':' || argument[2] != L'\\') return false;
+  const wchar_t letter = argument[0];
+  const bool isLetter = (letter >= L'A' && letter <= L'Z') || (letter >= L'a' && letter <= L'z');
+  return isLetter && !DriveRoot(letter).empty();
+}
+
+// "." and ".." taken out by text, for the part of a path that does not exist yet.
+std::string Collapse(const std::string& absolute) {
+  std::vector<std::string> parts;
+  std::size_t start = 0;
+  while (start <= absolute.size()) {
+    std::size_t end = absolute.find('/', start);
+    if (end == std::string::npos) end = absolute.size();
+    const std::string part = absolute.substr(start, end - start);
+    if (part == "..") {
+      if (!parts.empty()) parts.pop_back();
+    } else if (!part.empty() && part != ".") {
+      parts.push_back(part);
+    }
+    start = end + 1;
+  }
+  std::string path;
+  for (const std::string& part : parts) path += "/" + part;
+  return path.empty() ? "/" : path;
+}
+
+// POSIX resolution of an absolute path: the folder part as the kernel resolves it (links and
+// ".." on the way); the last component as it is, so that a link there is named, not followed.
+std::string ResolvePosix(const std::string& absolute) {
+  std::string path = absolute;
+  while (path.size() > 1 && path.back() == '/') path.pop_back();
+  const std::size_t cut = path.find_last_of('/');
+  const std::string last = path.substr(cut + 1);
+  const std::string folder = cut == 0 ? "/" : path.substr(0, cut);
+  char resolved[PATH_MAX];
+  if (last == "." || last == ".." || last.empty()) {
+    if (realpath(path.c_str(), resolved) != nullptr) return resolved;
+    return Collapse(path);
+  }
+  if (realpath(folder.c_str(), resolved) != nullptr) {
+    const std::string base = resolved;
+    return (base == "/" ? "" : base) + "/" + last;
+  }
+  return Collapse(path);
+}
+
+}  // namespace
+
+bool IsDriveArgument(const std::wstring& argument) { return IsDrivePath(argument); }
+
 std::wstring FullPathFromArgument(const std::wstring& argument) {
-  const bool drivePath = argument.size() >= 2 && argument[1] == L':' &&
-                         ((argument[0] >= L'A' && argument[0] <= L'Z') ||
-                          (argument[0] >= L'a' && argument[0] <= L'z'));
-  if (drivePath || argument.empty()) return argument;
+  if (argument.empty() || IsDrivePath(argument)) return argument;
   std::string posix = ToUtf8(argument);
   if (posix[0] != '/') {
-    char buffer[4096];
-    if (getcwd(buffer, sizeof buffer) == nullptr) return argument;
+    char buffer[PATH_MAX];
+    if (getcwd(buffer, sizeof buffer) == nullptr) return {};
     posix = std::string(buffer) + "/" + posix;
   }
-  const std::wstring windows = WindowsPathFromPosix(posix);
-  return windows.empty() ? argument : windows;
+  return WindowsPathFromPosix(ResolvePosix(posix));
+}
+
+std::wstring ArgumentPathRule() {
+  return L"Paths: N:\\… (a mapped drive letter, a colon and a backslash) and \\\\?\\… are drive "
+         L"paths; anything else is a POSIX path, resolved from the current folder by POSIX rules "
+         L"(.. included) and given the drive whose folder holds it (TESSALINE_DRIVES, else C: for / "
+         L"and D: on for the mounted ntfs-3g volumes).";
 }
 
 void PrepareStandardStreams() {}
+
+namespace {
+
+volatile std::sig_atomic_t caughtSignal = 0;
+void (*interruptHandler)() = nullptr;
+
+void OnSignal(int number) {
+  if (caughtSignal != 0) return;
+  caughtSignal = number;
+  if (interruptHandler != nullptr) interruptHandler();
+}
+
+}  // namespace
+
+void CatchInterrupts(void (*onInterrupt)()) {
+  interruptHandler = onInterrupt;
+  struct sigaction action {};
+  action.sa_handler = OnSignal;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = 0;
+  sigaction(SIGINT, &action, nullptr);
+  sigaction(SIGTERM, &action, nullptr);
+}
+
+int InterruptedExitStatus() { return caughtSignal == 0 ? 0 : 128 + caughtSignal; }
 
 bool StandardErrorIsTerminal() { return isatty(STDERR_FILENO) == 1; }
 
@@ -70,6 +158,10 @@ std::wstring SystemErrorMessage(DWORD error) {
       {ERROR_FILE_EXISTS, L"The file exists."},
       {ERROR_INVALID_PARAMETER, L"The parameter is incorrect."},
       {ERROR_BROKEN_PIPE, L"The pipe has been ended."},
+      {ERROR_NO_DATA, L"The pipe is being closed."},
+      {ERROR_OPERATION_ABORTED,
+       L"The I/O operation has been aborted because of either a thread exit or an application "
+       L"request."},
       {ERROR_DISK_FULL, L"There is not enough space on the disk."},
       {ERROR_INSUFFICIENT_BUFFER, L"The data area passed to a system call is too small."},
       {ERROR_INVALID_NAME,

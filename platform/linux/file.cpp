@@ -213,9 +213,17 @@ HANDLE OpenStream(const ResolvedPath& path, const OpenRequest& request) {
       return FailOpen(error);
     }
   }
+  // Other processes' opens of the stream: checked on the descriptor, before anything changes.
+  int sharingFd = -1;
+  if (!deferData && !ClaimSharing(fd, read, dataAccess, request.share, sharingFd)) {
+    close(fd);
+    if (sharingFd >= 0) close(sharingFd);
+    return FailOpen(ERROR_SHARING_VIOLATION);
+  }
   if (truncate && ftruncate(fd, 0) != 0) {
     const int error = errno;
     close(fd);
+    if (sharingFd >= 0) close(sharingFd);
     return FailOpen(ErrorFromErrno(error));
   }
 
@@ -229,6 +237,7 @@ HANDLE OpenStream(const ResolvedPath& path, const OpenRequest& request) {
   auto file = std::make_unique<FileObject>();
   file->fd = fd;
   file->dataPending = deferData;
+  file->sharingFd = sharingFd;
   file->posixPath = posix;
   file->hostPath = path.host;
   file->stream = path.stream;
@@ -251,8 +260,9 @@ HANDLE OpenStream(const ResolvedPath& path, const OpenRequest& request) {
 // "host:stream" path; a directory keeps an O_DIRECTORY descriptor. A read-only open of an
 // existing file or directory with backup semantics only holds it (O_PATH; see HoldsOnly).
 // Access: GENERIC_READ, GENERIC_WRITE, GENERIC_EXECUTE (reads), GENERIC_ALL, or 0 for attribute
-// queries. Dispositions: all five. Share modes are enforced among this process's handles on the
-// same stream, only when data access is asked (ERROR_SHARING_VIOLATION). Read-only files refuse
+// queries. Dispositions: all five. Share modes are enforced among all handles on the same
+// stream, this process's and other processes' alike (sharing.h), only when data access is asked
+// (ERROR_SHARING_VIOLATION). Read-only files refuse
 // write access and truncation with ERROR_ACCESS_DENIED, streams included; so does a stream
 // that DeleteFileW left delete-pending behind an open handle.
 // Last error on success: ERROR_ALREADY_EXISTS when CREATE_ALWAYS or OPEN_ALWAYS found the
@@ -385,6 +395,45 @@ extern "C" DWORD GetFileSize(HANDLE hFile, LPDWORD lpFileSizeHigh) {
   const auto low = static_cast<DWORD>(size);
   if (low == INVALID_FILE_SIZE) SetLastError(NO_ERROR);
   return low;
+}
+
+// SetFilePointerEx: moves the position of a file or stream handle. Maps onto lseek(2):
+// FILE_BEGIN, FILE_CURRENT and FILE_END as SEEK_SET, SEEK_CUR and SEEK_END. A position before
+// the start fails with ERROR_INVALID_PARAMETER. Refuses: directory handles (ERROR_INVALID_FUNCTION), unknown
+// handles (ERROR_INVALID_HANDLE), other move methods (ERROR_INVALID_PARAMETER).
+extern "C" BOOL SetFilePointerEx(HANDLE hFile, LARGE_INTEGER liDistanceToMove,
+                                 PLARGE_INTEGER lpNewFilePointer, DWORD dwMoveMethod) {
+  FileObject* file = LookupHandleAs<FileObject>(hFile);
+  if (file == nullptr) return Fail(ERROR_INVALID_HANDLE);
+  if (file->isDirectory) return Fail(ERROR_INVALID_FUNCTION);
+  int whence = SEEK_SET;
+  switch (dwMoveMethod) {
+    case FILE_BEGIN: whence = SEEK_SET; break;
+    case FILE_CURRENT: whence = SEEK_CUR; break;
+    case FILE_END: whence = SEEK_END; break;
+    default: return Fail(ERROR_INVALID_PARAMETER);
+  }
+  const int fd = file->DataDescriptor();
+  if (fd < 0) return FailWithErrno(errno);
+  const off_t position = lseek(fd, static_cast<off_t>(liDistanceToMove.QuadPart), whence);
+  if (position < 0) return errno == EINVAL ? Fail(ERROR_INVALID_PARAMETER) : FailWithErrno(errno);
+  if (lpNewFilePointer != nullptr) lpNewFilePointer->QuadPart = position;
+  return TRUE;
+}
+
+// SetEndOfFile: makes the handle's position the end of its file or stream, cutting or growing
+// it. Maps onto ftruncate(2) at lseek's current position. Needs write access
+// (ERROR_ACCESS_DENIED otherwise); directory handles fail with ERROR_INVALID_FUNCTION, unknown
+// handles with ERROR_INVALID_HANDLE; ENOSPC → ERROR_DISK_FULL through the errno table.
+extern "C" BOOL SetEndOfFile(HANDLE hFile) {
+  FileObject* file = LookupHandleAs<FileObject>(hFile);
+  if (file == nullptr) return Fail(ERROR_INVALID_HANDLE);
+  if (file->isDirectory) return Fail(ERROR_INVALID_FUNCTION);
+  if (!CanWrite(*file)) return Fail(ERROR_ACCESS_DENIED);
+  const off_t position = lseek(file->fd, 0, SEEK_CUR);
+  if (position < 0) return FailWithErrno(errno);
+  if (ftruncate(file->fd, position) != 0) return FailWithErrno(errno);
+  return TRUE;
 }
 
 // CloseHandle: releases any object of the handle table (files, directories, streams, find and

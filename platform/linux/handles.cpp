@@ -26,6 +26,7 @@ HandleTable& Table() {
 
 FileObject::~FileObject() {
   if (fd >= 0) close(fd);
+  if (sharingFd >= 0) close(sharingFd);
 }
 
 int FileObject::DataDescriptor() {

@@ -27,6 +27,9 @@ struct FileObject : KernelObject {
   // on first use.
   int fd = -1;
   bool dataPending = false;
+  // A read descriptor of the same object that carries the sharing records of a write-only `fd`
+  // (sharing.h), or -1.
+  int sharingFd = -1;
   std::string posixPath;   // what was opened (host or host:stream)
   std::string hostPath;    // the host object
   std::wstring stream;     // empty for the main stream

@@ -1,6 +1,7 @@
-// Share-mode checks over the handle table.
+// Share-mode checks over the handle table, and across processes through locks.
 #include "platform/linux/sharing.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <map>
@@ -58,7 +59,55 @@ bool Allows(DWORD share, DWORD dataAccess) {
   return true;
 }
 
+// The bytes whose locks carry sharing across processes, far past any content: one per access
+// held and one per access denied.
+constexpr off_t kSharingBase = 0x7FFFFFFF00000000LL;
+constexpr off_t kHeldByte[] = {kSharingBase + 1, kSharingBase + 2, kSharingBase + 3};
+constexpr off_t kDeniedByte[] = {kSharingBase + 4, kSharingBase + 5, kSharingBase + 6};
+constexpr DWORD kAccessBit[] = {kDataRead, kDataWrite, kDataDelete};
+constexpr DWORD kShareBit[] = {FILE_SHARE_READ, FILE_SHARE_WRITE, FILE_SHARE_DELETE};
+
+struct flock ByteLock(short type, off_t byte) {
+  struct flock lock {};
+  lock.l_type = type;
+  lock.l_whence = SEEK_SET;
+  lock.l_start = byte;
+  lock.l_len = 1;
+  return lock;
+}
+
+// True when another open file description holds a lock on `byte`.
+bool Taken(int fd, off_t byte) {
+  struct flock lock = ByteLock(F_WRLCK, byte);
+  return fcntl(fd, F_OFD_GETLK, &lock) == 0 && lock.l_type != F_UNLCK;
+}
+
+bool Mark(int fd, off_t byte) {
+  struct flock lock = ByteLock(F_RDLCK, byte);
+  return fcntl(fd, F_OFD_SETLK, &lock) == 0;
+}
+
 }  // namespace
+
+bool ClaimSharing(int fd, bool readable, DWORD dataAccess, DWORD share, int& sharingFd) {
+  if (dataAccess == 0) return true;
+  int records = fd;
+  if (!readable) {
+    sharingFd = OpenNonBlocking(DescriptorPath(fd), O_RDONLY);
+    if (sharingFd < 0) return true;  // unreadable for this process: nothing to record with
+    records = sharingFd;
+  }
+  for (int i = 0; i < 3; ++i) {
+    const bool marked = ((dataAccess & kAccessBit[i]) == 0 || Mark(records, kHeldByte[i])) &&
+                        ((share & kShareBit[i]) != 0 || Mark(records, kDeniedByte[i]));
+    if (!marked) return true;  // no locks here
+  }
+  for (int i = 0; i < 3; ++i) {
+    if ((dataAccess & kAccessBit[i]) != 0 && Taken(records, kDeniedByte[i])) return false;
+    if ((share & kShareBit[i]) == 0 && Taken(records, kHeldByte[i])) return false;
+  }
+  return true;
+}
 
 DWORD DataAccessFromGeneric(DWORD genericAccess) {
   DWORD data = 0;

@@ -1,6 +1,7 @@
-// Share-mode checks among the handles this process holds, as NTFS makes them: per stream, and
-// only between opens that ask for data access (MS-FSA 2.1.5.1.2.2). Attribute-only opens
-// (access 0) never collide. Another process's handles are invisible here.
+// Share-mode checks as NTFS makes them: per stream, and only between opens that ask for data
+// access (MS-FSA 2.1.5.1.2.2). Attribute-only opens (access 0) never collide. Among this
+// process's handles the handle table answers; across processes, open-file-description locks on
+// each data descriptor carry its accesses and share mode (see ClaimSharing).
 #pragma once
 
 #include <sys/types.h>
@@ -34,6 +35,20 @@ std::mutex& SharingMutex();
 
 // True when an open with `dataAccess` and `share` (FILE_SHARE_*) collides with an open handle.
 bool OpenCollides(const StreamIdentity& target, DWORD dataAccess, DWORD share);
+// Across processes: records which accesses an open holds and which it denies to others, then
+// checks that no other open of the same object (in any process) denies what it asks or holds
+// what it denies. False when one does (a sharing violation); the caller then closes what it
+// opened, which withdraws the records.
+// The records are open-file-description read locks on bytes far past any content, which the
+// kernel keeps for FUSE file systems that have no locking of their own (ntfs-3g has none); they
+// go with the descriptor. Read locks need a readable descriptor: for a write-only `fd` a read
+// descriptor of the same object is opened into `sharingFd`. ntfs-3g gives each "host:stream"
+// name an inode of its own, so the records are per stream, as NTFS's checks are.
+// Records come before the check, so two opens that race both see each other and both are
+// refused: never both let through. A descriptor that takes no locks (a file system without
+// them) is let through; the handle table's check still applies.
+bool ClaimSharing(int fd, bool readable, DWORD dataAccess, DWORD share, int& sharingFd);
+
 // True when deleting the target collides: for a named stream, a handle on that stream without
 // FILE_SHARE_DELETE; for the main stream (the whole file), such a handle on any of its streams,
 // since the file goes with them.

@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <map>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -20,6 +22,7 @@
 #include "platform/linux/ntfs.h"
 #include "platform/linux/path.h"
 #include "platform/linux/unicode.h"
+#include "platform/Console.h"
 
 namespace tessaline::platform {
 namespace {
@@ -136,6 +139,26 @@ bool ParseRoot(std::wstring_view path, wchar_t& letter, DWORD& error) {
   return true;
 }
 
+// Whether ntfs-3g lists the named streams of the volume whose root is `root`: only with
+// -o streams_interface=windows. With its default (xattr) interface the streams are user.*
+// attributes and the stream list answers "operation not supported"; listing nothing there would
+// be a lie. Asked once per volume (per device), at its root.
+bool ListsStreams(const std::string& root, dev_t device) {
+  static std::mutex mutex;
+  static std::map<dev_t, bool> known;
+  std::lock_guard lock(mutex);
+  const auto found = known.find(device);
+  if (found != known.end()) return found->second;
+  std::vector<std::string> names;
+  const int error = ListNtfsStreamNames(root, names);
+  const bool lists = error != ENOTSUP && error != EOPNOTSUPP;
+  known.emplace(device, lists);
+  return lists;
+}
+
+// Kernel NTFS drivers, which give named streams no interface at all.
+bool IsKernelNtfs(const std::string& type) { return type == "ntfs3" || type == "ntfs"; }
+
 // Copies text with its terminator; the buffer is left alone when it is too small.
 bool CopyOut(const std::wstring& text, LPWSTR buffer, DWORD size) {
   if (buffer == nullptr) return true;
@@ -153,8 +176,10 @@ using namespace tessaline::platform;
 // GetVolumeInformationW: the file system behind a drive root.
 // Maps onto: the drive map (path.h) for the letter, statfs for the file-system type and serial,
 // /proc/self/mounts for the file-system name. A volume is "NTFS" only when it is ntfs-3g's (a
-// FUSE mount that answers system.ntfs_attrib); every other file system reports its real name
-// (ext4, tmpfs, overlay, fuse, …), so callers that need NTFS refuse it.
+// FUSE mount that answers system.ntfs_attrib) and lists named streams (mounted with
+// -o streams_interface=windows; see ListsStreams); every other file system, such a volume
+// without the stream list and the kernel's ntfs3 included, reports its real name (fuseblk, ntfs3,
+// ext4, tmpfs, overlay, …), so callers that need NTFS refuse it rather than find no streams.
 // Results: label empty (NTFS keeps it in $Volume, which ntfs-3g does not expose); serial from the
 // NTFS boot sector when readable, else statfs' f_fsid, else the device number; maximum
 // component length 255 on NTFS, statfs' f_namelen elsewhere; flags as NTFS reports them
@@ -197,7 +222,9 @@ extern "C" BOOL GetVolumeInformationW(LPCWSTR lpRootPathName, LPWSTR lpVolumeNam
   char resolved[PATH_MAX];
   const std::string canonical = realpath(root.c_str(), resolved) != nullptr ? resolved : root;
   const MountEntry mount = MountOf(canonical);
-  const bool ntfs = info.f_type == kFuseMagic && ReadNtfsAttributes(root).has_value();
+  struct stat rootInfo {};
+  const bool ntfs = info.f_type == kFuseMagic && ReadNtfsAttributes(root).has_value() &&
+                    stat(root.c_str(), &rootInfo) == 0 && ListsStreams(root, rootInfo.st_dev);
 
   std::wstring fileSystem = L"NTFS";
   if (!ntfs) fileSystem = FromUtf8(mount.type.empty() ? NameFromMagic(info.f_type) : mount.type);
@@ -216,6 +243,34 @@ extern "C" BOOL GetVolumeInformationW(LPCWSTR lpRootPathName, LPWSTR lpVolumeNam
   if (lpFileSystemFlags != nullptr) {
     *lpFileSystemFlags = (ntfs ? kNtfsFlags : kPosixFlags) |
                          ((info.f_flags & ST_RDONLY) != 0 ? FILE_READ_ONLY_VOLUME : 0);
+  }
+  return TRUE;
+}
+
+// GetDiskFreeSpaceExW: the space of the volume that holds a directory (any existing path on it
+// will do; NULL is the current directory's). Maps onto statvfs(2): free to the caller is
+// f_bavail, total f_blocks, free f_bfree, each times f_frsize. Errors: the path's resolution
+// (2, 3, 123), statvfs' errno through the errno table.
+extern "C" BOOL GetDiskFreeSpaceExW(LPCWSTR lpDirectoryName,
+                                    PULARGE_INTEGER lpFreeBytesAvailableToCaller,
+                                    PULARGE_INTEGER lpTotalNumberOfBytes,
+                                    PULARGE_INTEGER lpTotalNumberOfFreeBytes) {
+  std::string directory = ".";
+  if (lpDirectoryName != nullptr) {
+    ResolvedPath path;
+    DWORD error = ERROR_SUCCESS;
+    if (!ResolvePath(lpDirectoryName, PathUse::Existing, path, error)) return Fail(error);
+    directory = path.host;
+  }
+  struct statvfs info {};
+  if (statvfs(directory.c_str(), &info) != 0) return FailWithErrno(errno);
+  const auto unit = static_cast<ULONGLONG>(info.f_frsize);
+  if (lpFreeBytesAvailableToCaller != nullptr) {
+    lpFreeBytesAvailableToCaller->QuadPart = unit * info.f_bavail;
+  }
+  if (lpTotalNumberOfBytes != nullptr) lpTotalNumberOfBytes->QuadPart = unit * info.f_blocks;
+  if (lpTotalNumberOfFreeBytes != nullptr) {
+    lpTotalNumberOfFreeBytes->QuadPart = unit * info.f_bfree;
   }
   return TRUE;
 }
@@ -248,4 +303,24 @@ extern "C" int lstrcmpW(LPCWSTR lpString1, LPCWSTR lpString2) {
   }
   if (first.size() != second.size()) return first.size() < second.size() ? -1 : 1;
   return caseOrder;
+}
+
+std::optional<std::wstring> VolumeWithoutStreamListing(const std::wstring& path) {
+  ResolvedPath resolved;
+  DWORD error = ERROR_SUCCESS;
+  if (!ResolvePath(path, PathUse::Existing, resolved, error)) return std::nullopt;
+  char buffer[PATH_MAX];
+  if (realpath(resolved.host.c_str(), buffer) == nullptr) return std::nullopt;
+  const MountEntry mount = MountOf(buffer);
+  if (mount.point.empty()) return std::nullopt;
+  struct statfs info {};
+  struct stat rootInfo {};
+  if (statfs(mount.point.c_str(), &info) != 0 || stat(mount.point.c_str(), &rootInfo) != 0) {
+    return std::nullopt;
+  }
+  const bool ntfs3g = info.f_type == kFuseMagic && ReadNtfsAttributes(mount.point).has_value();
+  if ((ntfs3g && !ListsStreams(mount.point, rootInfo.st_dev)) || IsKernelNtfs(mount.type)) {
+    return FromUtf8(mount.point);
+  }
+  return std::nullopt;
 }

@@ -5,6 +5,7 @@
 #include <io.h>
 #include <shellapi.h>
 
+#include <atomic>
 #include <cstdio>
 
 std::vector<std::wstring> CommandLineArguments(int, char**) {
@@ -27,6 +28,16 @@ std::wstring FullPathFromArgument(const std::wstring& argument) {
   if (length == 0 || length >= size) return argument;
   full.resize(length);
   return full;
+}
+
+bool IsDriveArgument(const std::wstring& argument) {
+  if (argument.starts_with(L"\\\\?\\")) return true;
+  return argument.size() >= 2 && argument[1] == L':' &&
+         ((argument[0] >= L'A' && argument[0] <= L'Z') || (argument[0] >= L'a' && argument[0] <= L'z'));
+}
+
+std::wstring ArgumentPathRule() {
+  return L"Paths: relative paths are completed from the current folder as Windows does.";
 }
 
 void PrepareStandardStreams() {
@@ -54,3 +65,37 @@ std::wstring SystemErrorMessage(DWORD error) {
   }
   return text.empty() ? L"Unknown error." : text;
 }
+
+namespace {
+
+std::atomic<bool> interrupted{false};
+void (*interruptHandler)() = nullptr;
+
+// https://learn.microsoft.com/windows/console/handlerroutine
+BOOL WINAPI OnConsoleControl(DWORD event) {
+  if (!interrupted.exchange(true) && interruptHandler != nullptr) interruptHandler();
+  switch (event) {
+    case CTRL_CLOSE_EVENT:
+    case CTRL_LOGOFF_EVENT:
+    case CTRL_SHUTDOWN_EVENT:
+      // Returning would end the process at once; the main thread finishes or undoes its item
+      // and exits, which ends this thread too.
+      Sleep(INFINITE);
+      return TRUE;
+    default:
+      return TRUE;
+  }
+}
+
+}  // namespace
+
+void CatchInterrupts(void (*onInterrupt)()) {
+  interruptHandler = onInterrupt;
+  SetConsoleCtrlHandler(OnConsoleControl, TRUE);
+}
+
+int InterruptedExitStatus() {
+  return interrupted.load() ? static_cast<int>(STATUS_CONTROL_C_EXIT) : 0;
+}
+
+std::optional<std::wstring> VolumeWithoutStreamListing(const std::wstring&) { return std::nullopt; }

@@ -2,9 +2,12 @@
 // reader gets back, and how the table lines up.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <nlohmann/json.hpp>
 
 #include "cli/RowFormats.h"
+#include "cli/Text.h"
 
 namespace tessaline::cli {
 namespace {
@@ -83,6 +86,29 @@ TEST(TableText, LinesUpEveryColumnWithTheSizeRightAligned) {
   EXPECT_TRUE(lines[1].ends_with("      7"));
   EXPECT_TRUE(lines[2].ends_with(" 123456"));
   EXPECT_EQ(lines[1].find("short"), lines[0].find("Stream Name"));
+}
+
+TEST(TerminalText, EscapesEveryControlCharacterAsLsDoes) {
+  const struct {
+    std::wstring text;
+    std::wstring shown;
+  } cases[] = {
+      {L"plain N:\\a.txt:s \u00e9\u4e2d", L"plain N:\\a.txt:s \u00e9\u4e2d"},
+      {L"\x1b]0;t\x07\x1b[2J", L"\\033]0;t\\a\\033[2J"},
+      {L"a\nb\rc\td\be\vf\fg", L"a\\nb\\rc\\td\\be\\vf\\fg"},
+      {std::wstring(L"nul\0end", 7), L"nul\\000end"},
+      {L"del\x7f", L"del\\177"},
+      {L"csi\x9b" L"2J", L"csi\\302\\2332J"},  // C1: its UTF-8 bytes
+  };
+  for (const auto& c : cases) EXPECT_EQ(TerminalText(c.text), c.shown) << Utf8(c.shown);
+
+  StreamRow row;
+  row.Caption = L"N:\\two\nlines.txt";
+  row.SubItems = {L"\x1b[2J", L"$DATA", L"Unknown", L"File", L"1"};
+  const std::string table = TableText(std::span<const StreamRow>(&row, 1));
+  EXPECT_EQ(table.find('\x1b'), std::string::npos);
+  EXPECT_EQ(std::count(table.begin(), table.end(), '\n'), 2) << "one line per row";
+  EXPECT_NE(table.find("N:\\two\\nlines.txt  \\033[2J"), std::string::npos) << table;
 }
 
 }  // namespace

@@ -121,6 +121,7 @@ TEST(CliExtract, AFullVolumeKeepsNoPartialCopy) {
   ASSERT_TRUE(volume.Ok());
   ASSERT_TRUE(volume.WriteFile(L"h.txt", "h"));
   ASSERT_TRUE(volume.WriteStream(L"h.txt", L"big", std::string(8 << 20, 'b')));
+  ASSERT_TRUE(volume.WriteFile(L"out.bin", "an earlier file"));
   // Fill the volume, then give back a little: the copy starts and runs out of room part-way.
   const int fd = open(volume.PosixPath(L"filler").c_str(), O_WRONLY | O_CREAT, 0644);
   ASSERT_GE(fd, 0);
@@ -135,7 +136,25 @@ TEST(CliExtract, AFullVolumeKeepsNoPartialCopy) {
   EXPECT_EQ(1, run.status);
   EXPECT_NE(std::string::npos, run.err.find("N:\\out.bin: error 112: There is not enough space"))
       << run.err;
-  EXPECT_FALSE(std::filesystem::exists(volume.PosixPath(L"out.bin")));
+  EXPECT_EQ("an earlier file", volume.ReadStream(L"out.bin", L""));
+  EXPECT_EQ(volume.FolderNames(L""), (std::vector<std::string>{"filler", "h.txt", "out.bin"}));
+}
+
+TEST(CliExtract, ALinkAtTheOutputNameIsReplacedNeverFollowed) {
+  NtfsVolume volume;
+  ASSERT_TRUE(volume.Ok());
+  ASSERT_TRUE(volume.WriteFile(L"h.txt", "h"));
+  ASSERT_TRUE(volume.WriteStream(L"h.txt", L"s", "stream bytes"));
+  ASSERT_TRUE(volume.WriteFile(L"victim.txt", "not to be touched"));
+  std::filesystem::create_symlink(volume.PosixPath(L"victim.txt"), volume.PosixPath(L"out.bin"));
+  ASSERT_TRUE(std::filesystem::is_symlink(volume.PosixPath(L"out.bin")));
+
+  const CliRun run = RunCli({"extract", Path(volume, L"h.txt:s"), "-o", Path(volume, L"out.bin")});
+  EXPECT_EQ(0, run.status) << run.err;
+  EXPECT_EQ("not to be touched", volume.ReadStream(L"victim.txt", L""));
+  EXPECT_FALSE(std::filesystem::is_symlink(volume.PosixPath(L"out.bin")));
+  EXPECT_EQ("stream bytes", volume.ReadStream(L"out.bin", L""));
+  EXPECT_EQ(volume.FolderNames(L""), (std::vector<std::string>{"h.txt", "out.bin", "victim.txt"}));
 }
 
 TEST(CliAdd, WritesFromStandardInputOrAFileAndKeepsTheOldStreamOnFailure) {
@@ -143,6 +162,8 @@ TEST(CliAdd, WritesFromStandardInputOrAFileAndKeepsTheOldStreamOnFailure) {
   ASSERT_TRUE(volume.Ok());
   ASSERT_TRUE(volume.WriteFile(L"h.txt", "h"));
   ASSERT_TRUE(volume.WriteStream(L"h.txt", L"old", "keep me"));
+  // A user's own stream with the name an earlier spool had.
+  ASSERT_TRUE(volume.WriteStream(L"h.txt", L"tessaline.PARTIAL", "mine"));
   const std::string input("from\r\nstdin\0", 12);
 
   const CliRun in = RunCli({"add", Path(volume, L"h.txt:new"), "-"}, input);
@@ -164,7 +185,12 @@ TEST(CliAdd, WritesFromStandardInputOrAFileAndKeepsTheOldStreamOnFailure) {
   const CliRun noHost = RunCli({"add", Path(volume, L"absent.txt:s"), "-"}, "x");
   EXPECT_EQ(1, noHost.status);
   EXPECT_FALSE(std::filesystem::exists(volume.PosixPath(L"absent.txt"))) << "no host is made";
-  EXPECT_FALSE(HasStream(volume, L"h.txt", L"Tessaline.partial"));
+  const CliRun refused = RunCli({"add", Path(volume, L"h.txt:a/b"), "-"}, "x");
+  EXPECT_EQ(2, refused.status);
+  EXPECT_EQ("mine", volume.ReadStream(L"h.txt", L"tessaline.PARTIAL"));
+  EXPECT_EQ(volume.StreamNames(L"h.txt"),
+            (std::vector<std::string>{"new", "old", "tessaline.PARTIAL"}));
+  EXPECT_EQ(volume.FolderNames(L""), (std::vector<std::string>{"h.txt", "src.bin"}));
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "ops/SpecialFolder.h"
 #include "platform/uFuncUtils.h"
 #include "platform/win32.h"
+#include "tests/ops/Filler.h"
 #include "tests/support/NtfsVolume.h"
 #include "tests/support/Skips.h"
 
@@ -56,6 +57,17 @@ TEST(ScanReport, WritesTheFileAnewAndRefusesAReadOnlyOne) {
   EXPECT_TRUE(WriteReportFile(volume.Path(L"report.log"), "new\r\n\r\n"));
   EXPECT_EQ(volume.ReadStream(L"report.log", L""), "new\r\n\r\n");
   EXPECT_FALSE(WriteReportFile(volume.Path(L"missing\\report.log"), "x"));
+  // A conversion that failed gives no bytes, and nothing is written.
+  EXPECT_FALSE(WriteReportFile(volume.Path(L"report.log"), ""));
+  EXPECT_EQ(volume.ReadStream(L"report.log", L""), "new\r\n\r\n");
+  {
+    // A full volume: the earlier report stays whole and no temporary file is left.
+    test::Filler filler(volume.Path(L"filler"));
+    ASSERT_TRUE(filler.Full());
+    EXPECT_FALSE(WriteReportFile(volume.Path(L"report.log"), std::string(4 << 20, 'r')));
+    EXPECT_EQ(volume.ReadStream(L"report.log", L""), "new\r\n\r\n");
+    EXPECT_EQ(volume.FolderNames(L""), (std::vector<std::string>{"filler", "report.log"}));
+  }
   if (test::LeaveOutUnderWine("a read-only report file", "Wine keeps no NTFS attributes")) return;
   ASSERT_TRUE(volume.SetAttributes(L"report.log", FILE_ATTRIBUTE_READONLY));
   EXPECT_FALSE(WriteReportFile(volume.Path(L"report.log"), "lost"));

@@ -1,20 +1,49 @@
 // Stream creation on a real NTFS volume: whole copies, replaced streams, refused names and
-// sources, and an existing stream left alone when the source cannot be read.
+// sources, and an existing stream left byte for byte as it was whenever the copy fails: a source
+// that fails part-way, a full volume, an interruption, a second writer. No stream but the target
+// is ever changed, and the copy's own scratch files never stay behind.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <string>
 #include <vector>
 
+#include "ops/Interruption.h"
 #include "ops/StreamCreation.h"
 #include "platform/win32.h"
+#include "tests/ops/Filler.h"
 #include "tests/support/NtfsVolume.h"
 
 namespace tessaline {
 namespace {
 
+using test::Filler;
 using test::NtfsVolume;
 using test::ScopedHandle;
+
+// A source that delivers `pieces` pieces of `piece` bytes each, then fails with ERROR_READ_FAULT
+// (or, with `failAfter` negative, ends) and that can request an interruption at a given piece.
+struct TestSource {
+  int pieces = 0;
+  DWORD piece = 1 << 20;
+  bool failAtEnd = true;
+  int interruptAt = -1;
+  int delivered = 0;
+  ByteReader Reader() {
+    return [this](BYTE* buffer, DWORD count, DWORD& got) {
+      got = 0;
+      if (delivered == interruptAt) RequestInterruption();
+      if (delivered == pieces) {
+        if (failAtEnd) SetLastError(ERROR_READ_FAULT);
+        return !failAtEnd;
+      }
+      got = std::min(count, piece);
+      std::fill(buffer, buffer + got, static_cast<BYTE>('a' + delivered % 26));
+      ++delivered;
+      return true;
+    };
+  }
+};
 
 class Creation : public ::testing::Test {
  protected:
@@ -46,6 +75,7 @@ TEST_F(Creation, CopiesTheWholeFileIntoTheNamedStream) {
       {L"join.bin", L"new", "joined bytes"},
       {L"empty.bin", L"empty", ""},
       {L"join.bin", L"existing", "joined bytes"},  // replaced without a question
+      {L"empty.bin", L"existing", ""},             // and cut to a shorter content
       {L"join.bin", L" a b", "joined bytes"},       // blanks in front and inside are kept
   };
   for (std::size_t i = 0; i < cases.size(); ++i) {
@@ -89,6 +119,97 @@ TEST_F(Creation, SourceThatCannotBeReadLeavesTheExistingStream) {
   }
   EXPECT_FALSE(Create(L"missing.txt\\x", L"join.bin", L"existing"));
   EXPECT_EQ(volume.ReadStream(L"host.txt", L"existing"), "old stream");
+}
+
+TEST_F(Creation, FailuresLeaveTheTargetAndEveryOtherStreamByteForByte) {
+  // A user's own streams named like a spool, in any case, are none of the copy's business.
+  ASSERT_TRUE(volume.WriteStream(L"host.txt", L"Tessaline.partial", "mine"));
+  ASSERT_TRUE(volume.WriteStream(L"host.txt", L"tessaline.PARTIAL", "mine too"));
+  const std::vector<std::string> streams = volume.StreamNames(L"host.txt");
+  const std::vector<std::string> files = volume.FolderNames(L"");
+  struct Case {
+    const char* what;
+    std::wstring name;
+    TestSource source;
+    CopyFault fault;
+    DWORD error;
+  };
+  std::vector<Case> cases = {
+      {"source fails part-way", L"existing", {.pieces = 3}, CopyFault::Source, ERROR_READ_FAULT},
+      {"source fails part-way, new stream", L"new", {.pieces = 2}, CopyFault::Source,
+       ERROR_READ_FAULT},
+      {"interrupted while gathering", L"existing",
+       {.pieces = 4, .failAtEnd = false, .interruptAt = 2}, CopyFault::Interrupted,
+       ERROR_OPERATION_ABORTED},
+      {"interrupted, new stream", L"new", {.pieces = 4, .failAtEnd = false, .interruptAt = 1},
+       CopyFault::Interrupted, ERROR_OPERATION_ABORTED},
+  };
+  for (Case& c : cases) {
+    ClearInterruption();
+    CopyFault fault = CopyFault::None;
+    SetLastError(0xdeadbeef);
+    EXPECT_FALSE(CreateStreamFromReader(volume.Path(L"host.txt"), c.name, c.source.Reader(), fault))
+        << c.what;
+    EXPECT_EQ(fault, c.fault) << c.what;
+    EXPECT_EQ(GetLastError(), c.error) << c.what;
+    EXPECT_EQ(volume.ReadStream(L"host.txt", L"existing"), "old stream") << c.what;
+    EXPECT_EQ(volume.StreamNames(L"host.txt"), streams) << c.what;
+    EXPECT_EQ(volume.FolderNames(L""), files) << c.what;
+  }
+  ClearInterruption();
+  EXPECT_EQ(volume.ReadStream(L"host.txt", L"Tessaline.partial"), "mine");
+  EXPECT_EQ(volume.ReadStream(L"host.txt", L"tessaline.PARTIAL"), "mine too");
+
+  // A second writer of the stream is refused until the first is done, and changes nothing.
+  {
+    ScopedHandle writer(volume.Path(L"host.txt:existing"), GENERIC_WRITE, FILE_SHARE_READ);
+    ASSERT_TRUE(writer.valid()) << writer.error();
+    TestSource source{.pieces = 1, .failAtEnd = false};
+    CopyFault fault = CopyFault::None;
+    EXPECT_FALSE(CreateStreamFromReader(volume.Path(L"host.txt"), L"existing", source.Reader(),
+                                        fault));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SHARING_VIOLATION));
+    EXPECT_EQ(source.delivered, 0) << "refused before the source is read";
+  }
+  EXPECT_EQ(volume.ReadStream(L"host.txt", L"existing"), "old stream");
+  EXPECT_EQ(volume.StreamNames(L"host.txt"), streams);
+
+  TestSource whole{.pieces = 3, .piece = 1000, .failAtEnd = false};
+  CopyFault fault = CopyFault::None;
+  EXPECT_TRUE(CreateStreamFromReader(volume.Path(L"host.txt"), L"existing", whole.Reader(), fault));
+  EXPECT_EQ(fault, CopyFault::None);
+  EXPECT_EQ(volume.ReadStream(L"host.txt", L"existing"),
+            std::string(1000, 'a') + std::string(1000, 'b') + std::string(1000, 'c'));
+  EXPECT_EQ(volume.StreamNames(L"host.txt"), streams);
+  EXPECT_EQ(volume.FolderNames(L""), files);
+}
+
+TEST_F(Creation, AFullVolumeLeavesTheStreamItReplaces) {
+  ASSERT_TRUE(volume.WriteStream(L"host.txt", L"existing", std::string(3 << 20, 'o')));
+  ASSERT_TRUE(volume.WriteFile(L"source.bin", std::string(6 << 20, 'n')));
+  const std::vector<std::string> streams = volume.StreamNames(L"host.txt");
+  // Room for the new content once, but not for it and the old content's copy beside it; then
+  // room for nothing at all.
+  for (const int spareMiB : {8, 0}) {
+    ASSERT_TRUE(volume.WriteFile(L"spare", std::string(static_cast<std::size_t>(spareMiB) << 20, 's')));
+    Filler filler(volume.Path(L"filler"));
+    ASSERT_TRUE(filler.Full());
+    ASSERT_TRUE(DeleteFileW(volume.Path(L"spare").c_str()));
+
+    EXPECT_FALSE(Create(L"host.txt", L"source.bin", L"existing")) << spareMiB;
+    TestSource source{.pieces = 6, .failAtEnd = false};
+    CopyFault fault = CopyFault::None;
+    EXPECT_FALSE(CreateStreamFromReader(volume.Path(L"host.txt"), L"existing", source.Reader(),
+                                        fault))
+        << spareMiB;
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_DISK_FULL)) << spareMiB;
+    EXPECT_EQ(volume.ReadStream(L"host.txt", L"existing"), std::string(3 << 20, 'o')) << spareMiB;
+    EXPECT_EQ(volume.StreamNames(L"host.txt"), streams) << spareMiB;
+    EXPECT_EQ(volume.FolderNames(L""),
+              (std::vector<std::string>{"empty.bin", "filler", "folder", "host.txt", "join.bin",
+                                        "source.bin"}))
+        << spareMiB;
+  }
 }
 
 }  // namespace

@@ -6,14 +6,17 @@
 #include <string>
 #include <vector>
 
+#include "ops/Interruption.h"
 #include "ops/StreamExtraction.h"
 #include "platform/uFuncUtils.h"
 #include "platform/win32.h"
+#include "tests/ops/Filler.h"
 #include "tests/support/NtfsVolume.h"
 
 namespace tessaline {
 namespace {
 
+using test::Filler;
 using test::NtfsVolume;
 
 TEST(ExtractOutputName, FileNamePartDashStreamWithForbiddenCharactersReplaced) {
@@ -119,31 +122,7 @@ TEST_F(Extraction, MissingStreamGivesNothingButTheFolderIsMadeAgain) {
 
 // Fills the volume's free space with one file, in pieces until a write fails; the file stays
 // until the object goes. Under Wine the volume is shared with the next tests, so it must go.
-class Filler {
- public:
-  explicit Filler(std::wstring path) : path_(std::move(path)) {
-    const HANDLE file = CreateFileW(path_.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0,
-                                    nullptr);
-    if (file == INVALID_HANDLE_VALUE) return;
-    const std::string piece(1 << 16, 'f');
-    DWORD written = 0;
-    while (WriteFile(file, piece.data(), static_cast<DWORD>(piece.size()), &written, nullptr) &&
-           written == piece.size()) {
-    }
-    // The first write that fails or comes back short ends it: Windows says ERROR_DISK_FULL,
-    // Wine on ntfs-3g has been seen to leave the last error at 0.
-    full_ = true;
-    CloseHandle(file);
-  }
-  ~Filler() { DeleteFileW(path_.c_str()); }
-  bool Full() const { return full_; }
-
- private:
-  std::wstring path_;
-  bool full_ = false;
-};
-
-TEST_F(Extraction, FailedWriteLeavesNoOutput) {
+TEST_F(Extraction, FailedWriteKeepsTheEarlierFileAndLeavesNoTemporary) {
   ASSERT_TRUE(volume.WriteFile(L"big.bin", "host"));
   ASSERT_TRUE(volume.WriteStream(L"big.bin", L"payload", LargeContent()));
   ForceDirectories(extracts);
@@ -155,7 +134,32 @@ TEST_F(Extraction, FailedWriteLeavesNoOutput) {
   ASSERT_TRUE(DeleteFileW(volume.Path(L"spare").c_str()));
 
   EXPECT_EQ(Extract(L"big.bin", L"payload"), std::nullopt);
-  EXPECT_FALSE(FileExists(extracts + L"\\big.bin - payload"));
+  EXPECT_EQ(volume.ReadStream(L"app\\Extracts\\big.bin - payload", L""), "an earlier copy");
+  EXPECT_EQ(volume.FolderNames(L"app\\Extracts"), std::vector<std::string>{"big.bin - payload"});
+}
+
+TEST_F(Extraction, AnInterruptedCopyKeepsTheEarlierFileAndLeavesNoTemporary) {
+  ASSERT_TRUE(volume.WriteFile(L"big.bin", "host"));
+  ASSERT_TRUE(volume.WriteStream(L"big.bin", L"payload", LargeContent()));
+  ForceDirectories(extracts);
+  ASSERT_TRUE(volume.WriteFile(L"app\\Extracts\\out.bin", "an earlier copy"));
+  // The writer is the hook: the interruption comes after the first piece is written.
+  int pieces = 0;
+  ByteWriter interrupting = [&](const BYTE*, DWORD) {
+    if (++pieces == 1) RequestInterruption();
+    return true;
+  };
+  CopyFault fault = CopyFault::None;
+  EXPECT_FALSE(CopyStreamToWriter(volume.Path(L"big.bin:payload"), interrupting, fault));
+  EXPECT_EQ(fault, CopyFault::Interrupted);
+  EXPECT_EQ(pieces, 1);
+  EXPECT_FALSE(CopyStreamToFile(volume.Path(L"big.bin:payload"),
+                                volume.Path(L"app\\Extracts\\out.bin"), &fault));
+  EXPECT_EQ(fault, CopyFault::Interrupted);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_OPERATION_ABORTED));
+  ClearInterruption();
+  EXPECT_EQ(volume.ReadStream(L"app\\Extracts\\out.bin", L""), "an earlier copy");
+  EXPECT_EQ(volume.FolderNames(L"app\\Extracts"), std::vector<std::string>{"out.bin"});
 }
 
 }  // namespace

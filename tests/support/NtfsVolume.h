@@ -33,6 +33,9 @@ bool RunningUnderWine();
 struct VolumeOptions {
   int sizeMiB = 64;       // a few MiB make a volume that fills quickly; thousands cost nothing
   bool readOnly = false;  // mounted with -o ro (SetReadOnly switches later)
+  // Natively only: false mounts with ntfs-3g's default stream interface (named streams as
+  // user.* attributes, as desktop automounters mount a drive), where streams cannot be listed.
+  bool windowsStreams = true;
 };
 
 class NtfsVolume {
@@ -95,6 +98,7 @@ class NtfsVolume {
   std::string mountDir_;    // POSIX mount point (natively) or the shared volume's folder
   std::string workDir_;     // natively: the temporary folder holding image and mount point
   wchar_t letter_ = 0;      // natively: the drive letter this volume holds
+  bool windowsStreams_ = true;
   bool Mount(bool readOnly);
 };
 

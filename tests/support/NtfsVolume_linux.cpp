@@ -191,7 +191,7 @@ int OpenHandleCount() {
   return count;
 }
 
-NtfsVolume::NtfsVolume(VolumeOptions options) {
+NtfsVolume::NtfsVolume(VolumeOptions options) : windowsStreams_(options.windowsStreams) {
   if (access("/dev/fuse", R_OK | W_OK) != 0) {
     ADD_FAILURE() << "NTFS test volume: /dev/fuse is not usable (" << std::strerror(errno)
                   << "); FUSE is needed to mount ntfs-3g volumes";
@@ -238,7 +238,8 @@ std::string NtfsVolume::ImagePath() const { return workDir_ + "/volume.img"; }
 
 bool NtfsVolume::Mount(bool readOnly) {
   std::string output;
-  const std::string flags = std::string(readOnly ? "ro," : "") + "streams_interface=windows";
+  std::string flags = std::string(readOnly ? "ro," : "") +
+                      (windowsStreams_ ? "streams_interface=windows" : "streams_interface=xattr");
   const std::string image = workDir_ + "/volume.img";
   if (Run({"ntfs-3g", "-o", flags, image, mountDir_}, workDir_ + "/ntfs-3g.log", output) != 0 ||
       !IsMountPoint(mountDir_)) {

@@ -224,22 +224,36 @@ TEST_F(StreamCommands, DeleteAllStreamsCountsWhatCouldNotBeDeleted) {
   EXPECT_EQ(TakeBoxes(), (Shown{kConfirmAll, {L"All streams have been deleted.", kInformation}}));
 }
 
-TEST_F(StreamCommands, DeleteAllStreamsStopsWhereAShrunkenListEnds) {
+TEST_F(StreamCommands, DeleteAllStreamsDeletesExactlyTheStreamsConfirmed) {
   ASSERT_TRUE(volume.WriteFile(L"a.txt", "host"));
   for (int i = 0; i < 20; ++i) {
     ASSERT_TRUE(volume.WriteStream(L"a.txt", L"s" + std::to_wstring(i), "x"));
     List(L"a.txt", L"s" + std::to_wstring(i));
   }
+  ASSERT_TRUE(volume.WriteFile(L"b.txt", "host"));
+  ASSERT_TRUE(volume.WriteStream(L"b.txt", L"keep", "never confirmed"));
+  form->edDir.SetText(volume.Root());
   int pumps = 0;
-  // As a scan started from the pump would, the list is emptied before row 5.
   form->onWalkerPump = [&] {
-    if (++pumps == 6) form->Lv.Clear();
+    if (++pumps != 6) return;
+    // A scan started from the pump starts nothing while the deletion runs...
+    form->Button1Click(*form);
+    EXPECT_EQ(form->Lv.RowCount(), 20);
+    EXPECT_TRUE(form->Button1.Enabled());
+    // ...and a list replaced all the same is not what the user confirmed.
+    form->Lv.Clear();
+    List(L"b.txt", L"keep");
   };
   Choose(form->DeleteAllStreams1);
-  EXPECT_EQ(pumps, 6);
+  EXPECT_EQ(pumps, 20);
   EXPECT_EQ(TakeBoxes(), (Shown{kConfirmAll, {L"All streams have been deleted.", kInformation}}));
-  EXPECT_FALSE(Exists(L"a.txt:s4"));
-  EXPECT_TRUE(Exists(L"a.txt:s5"));
+  for (int i = 0; i < 20; ++i) EXPECT_FALSE(Exists(L"a.txt:s" + std::to_wstring(i))) << i;
+  EXPECT_EQ(volume.ReadStream(L"b.txt", L"keep"), "never confirmed");
+  // Once it is done, Scan works again: it empties the list before its walk.
+  form->onWalkerPump = nullptr;
+  List(L"not on the volume", L"marker");
+  form->Button1Click(*form);
+  for (const std::wstring& caption : Captions()) EXPECT_NE(caption, volume.Path(L"not on the volume"));
 }
 
 TEST_F(StreamCommands, DeleteFile) {
