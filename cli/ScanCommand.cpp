@@ -5,6 +5,7 @@
 #include "cli/ConsoleHost.h"
 #include "cli/ScanOutput.h"
 #include "ops/Interruption.h"
+#include "platform/Console.h"
 #include "platform/uFuncUtils.h"
 #include "platform/win32.h"
 #include "scan/ScanFlags.h"
