@@ -60,6 +60,9 @@ TEST(CliOutput, AnOutputThatCannotBeWrittenIsAFailure) {
       {{"scan", folder, "--format", "report"}},
       {{"scan", folder, "--format", "csv"}},
       {{"scan", folder, "--format", "json"}},
+      // The raw engine writes through the same output.
+      {{"scan", folder, "--raw"}},
+      {{"scan", folder, "--raw", "--format", "csv"}},
       {{"extract", Path(volume, L"d\\h.txt:small"), "-o", "-"}},
       {{"unblock", folder, "--dry-run"}},
       {{"--help"}},
