@@ -38,7 +38,8 @@ class Xvfb:
         read_end, write_end = os.pipe()
         self.log = open(log_path, "wb")
         self.process = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x1024x24", "-nolisten", "tcp"],
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
+             "-noreset"],
             stdout=self.log, stderr=subprocess.STDOUT, pass_fds=(write_end,))
         os.close(write_end)
         with os.fdopen(read_end) as pipe:
@@ -48,6 +49,8 @@ class Xvfb:
             raise Failure("Xvfb did not start; see %s" % log_path)
         self.display = ":" + number
         # The number can arrive before the server takes connections: wait until a client gets in.
+        # That client's leaving must not reset the server (-noreset): a program connecting while a
+        # server resets is turned away ("could not connect to display").
         require("xdpyinfo")
         try:
             wait_for(lambda: self.process.poll() is not None or subprocess.call(
