@@ -53,7 +53,7 @@ std::string XdgDataFolder() {
   return home.empty() ? std::string() : home + "/.local/share";
 }
 
-// mkdir -p with the base directory spec's 0700 for what it makes; true when the folder is there.
+// mkdir -p, private to the user (0700) for what it makes; true when the folder is there.
 bool MakeFolders(const std::string& path) {
   for (std::size_t slash = path.find('/', 1);; slash = path.find('/', slash + 1)) {
     const std::string prefix = path.substr(0, slash);

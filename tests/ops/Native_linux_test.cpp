@@ -96,8 +96,8 @@ TEST(SpecialFolderLinux, LocalAppDataIsTheXdgDataFolderMadeWhenMissing) {
     ScopedEnv data("XDG_DATA_HOME", std::nullopt);
     EXPECT_EQ(GetSpecialFolderPath(CSIDL_LOCAL_APPDATA), volume.Path(L"home\\.local\\share"));
   }
-  // Only an absolute XDG_DATA_HOME counts; a relative one is ignored as the base directory
-  // specification says.
+  // Only an absolute XDG_DATA_HOME counts: a relative one would name a folder under whatever the
+  // current folder happens to be, so it is ignored.
   ScopedEnv data("XDG_DATA_HOME", volume.PosixPath(L"data"));
   EXPECT_EQ(GetSpecialFolderPath(CSIDL_LOCAL_APPDATA), volume.Path(L"data"));
   ScopedEnv relative("XDG_DATA_HOME", "data");
