@@ -99,7 +99,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     std::memcpy(record.data(), bytes, std::min(size, kRecord));
     Record parsed;
     std::string error;
-    if (PrepareRecord(record, kSector, error) && ParseRecord(record, parsed, error)) {
+    if (PrepareRecord(record, error) && ParseRecord(record, parsed, error)) {
       for (const Attribute& attribute : parsed.attributes) {
         FileName name;
         std::vector<ListEntry> entries;

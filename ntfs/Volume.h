@@ -26,8 +26,11 @@ namespace tessaline::ntfs {
 // Fills `out` with the bytes at `offset` of the image or device; false when they are not all
 // there.
 using ReadAt = std::function<bool(std::uint64_t offset, std::span<std::byte> out)>;
-// A record that could not be used, as one sentence ("MFT record 42: update sequence mismatch…").
+// A record that could not be used, as one sentence: "MFT record 42 cannot be read: …" when the
+// disk did not give its bytes, "MFT record 42 is damaged: …" when they do not add up.
 using ProblemSink = std::function<void(const std::string& problem)>;
+// Asked between chunks of the pass: true ends it early.
+using Cancelled = std::function<bool()>;
 
 struct Geometry {
   std::uint32_t sectorSize = 0;
@@ -79,6 +82,8 @@ class Content {
 
  private:
   friend class Volume;
+  // The run that holds virtual cluster `vcn` (runs are kept sorted by vcn); null when none does.
+  const Run* RunAt(std::uint64_t vcn) const;
   // The bytes at `offset` through the runs, holes as zeros, with no regard to sizes.
   bool ReadMapped(std::uint64_t offset, std::span<std::byte> out, std::string& error) const;
   const Volume* volume_ = nullptr;
@@ -102,8 +107,12 @@ class Volume {
   // table. Nothing when the bytes there are not an NTFS volume; `error` says why.
   static std::unique_ptr<Volume> Open(ReadAt read, std::uint64_t start, std::string& error);
 
-  // The pass over the MFT. Each record that cannot be used goes to `problem`.
-  void Load(const ProblemSink& problem);
+  // The pass over the MFT. Each record that cannot be used goes to `problem`, and so does every
+  // disagreement between the MFT's size, its runs, its bitmap and the image. Time and memory
+  // grow with the records the image really holds, whatever its fields claim.
+  void Load(const ProblemSink& problem, const Cancelled& cancelled = {});
+  // Whether `cancelled` ended the last pass early.
+  bool Interrupted() const { return interrupted_; }
 
   const Geometry& geometry() const { return geometry_; }
   std::uint64_t RecordCount() const { return slots_.size(); }
@@ -149,14 +158,25 @@ class Volume {
                      Content& content, std::string& error) const;
   bool OpenUnnamed(std::uint64_t record, std::uint32_t type, Content& content,
                    std::string& error) const;
+  // The base record's $ATTRIBUTE_LIST entries (none when it has no list): the one place a list
+  // is read and followed.
+  bool ReadAttributeList(std::uint64_t base, const Record& record, std::vector<std::byte>& bytes,
+                         std::vector<ListEntry>& entries, std::string& error) const;
+  void CountRecords();
+  std::uint64_t ImageBytes() const;
   bool InBitmap(std::uint64_t record) const;
   std::uint32_t AddName(std::span<const std::byte> utf16);
-  void Index(const ProblemSink& problem);
+  // After the pass: drops names and streams whose records did not survive it, and sorts the
+  // rest into the per-folder and per-record tables the walk reads.
+  void BuildTables(const ProblemSink& problem);
 
   ReadAt read_;
   std::uint64_t start_;
   Geometry geometry_;
   Content mft_;
+  std::uint64_t records_ = 0;       // records the pass reads
+  std::vector<std::string> notes_;  // what CountRecords found amiss, told by the pass
+  bool interrupted_ = false;
   std::vector<std::uint8_t> bitmap_;
   std::vector<char16_t> upcase_;
   std::vector<Slot> slots_;
