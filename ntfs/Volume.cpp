@@ -4,6 +4,7 @@
 #include "ntfs/Volume.h"
 
 #include <algorithm>
+#include <tuple>
 #include <cstring>
 
 #include "ntfs/Bytes.h"
@@ -581,6 +582,8 @@ void Volume::Load(const ProblemSink& sink, const Cancelled& cancelled) {
         slot.sequence = record.sequence;
         slot.state = kBase | (record.IsDirectory() ? kDirectory : 0);
       }
+      const bool listed = std::any_of(record.attributes.begin(), record.attributes.end(),
+                                      [](const Attribute& a) { return a.type == kAttributeList; });
       for (const Attribute& a : record.attributes) {
         if (a.type == kFileName && a.resident) {
           FileName name;
@@ -614,6 +617,17 @@ void Volume::Load(const ProblemSink& sink, const Cancelled& cancelled) {
           stream.resident = a.resident;
           if (a.resident && a.value.size() >= 2) stream.head = Le16(a.value, 0);
           streams_.push_back(stream);
+        } else if (a.type == kData && !a.name.empty() && record.baseReference == 0 && !listed) {
+          // A later extent in a record with no attribute list: the one naming where the stream
+          // begins is gone, and so is its size.
+          std::string shown;
+          for (std::size_t i = 0; i + 1 < a.name.size(); i += 2) {
+            const std::uint16_t c = Le16(a.name, i);
+            shown += c < 0x80 && c >= 0x20 ? static_cast<char>(c) : '?';
+          }
+          problem(Damaged(n, "its stream \"" + shown + "\" begins at cluster " +
+                                 std::to_string(a.lowestVcn) +
+                                 " of its data and nothing holds the clusters before; left out"));
         } else if (a.type == kReparsePoint && a.resident && a.value.size() >= 4 &&
                    Le32(a.value, 0) == kMountPointTag) {
           mountPoints_.emplace_back(base, ownerSequence);
@@ -640,18 +654,15 @@ void Volume::BuildTables(const ProblemSink& problem) {
   mountPoints_.shrink_to_fit();
 
   // A name counts when its record is a live base record and its folder is a live folder of the
-  // sequence the name expects; the file system's own files are never entries.
+  // sequence the name expects; the file system's own files are never entries. A name whose folder
+  // is gone is kept aside: its record may still be unreachable by any other name.
+  std::vector<Link> broken;
   std::erase_if(links_, [&](const Link& link) {
     if (!owned(link.record, link.ownerSequence)) return true;
     if (link.record < kFirstUserRecord) return true;
     if (!owned(link.parent, link.parentSequence) ||
         (slots_[link.parent].state & kDirectory) == 0) {
-      const std::u16string_view name = Name(link);
-      std::string shown;
-      for (const char16_t c : name) shown += c < 0x80 && c >= 0x20 ? static_cast<char>(c) : '?';
-      problem(RecordProblem(link.record, "the folder of its name \"" + shown + "\" (record " +
-                                             std::to_string(link.parent) +
-                                             ") is missing or damaged; that name is not listed"));
+      broken.push_back(link);
       return true;
     }
     return false;
@@ -702,6 +713,72 @@ void Volume::BuildTables(const ProblemSink& problem) {
     slot.streamCount = static_cast<std::uint32_t>(j - i);
     i = j;
   }
+  FindUnreachable(broken, problem);
+}
+
+// Records with streams that no folder chain from the root reaches: a name whose folder is missing
+// or damaged, folders that hold each other in a loop, a record left with no usable name. Each is
+// told once and kept, by the names it has (or none), so a scan can list it apart.
+void Volume::FindUnreachable(const std::vector<Link>& broken, const ProblemSink& problem) {
+  unreachable_.clear();
+  std::vector<bool> reached(slots_.size(), false);
+  std::vector<bool> told(slots_.size(), false);
+  std::vector<std::uint32_t> folders;
+  // From the root, and from the file system's own folders ($Extend), whose contents are no
+  // entries of the scan's but are not lost either.
+  for (std::uint32_t record = 0; record < kFirstUserRecord && record < slots_.size(); ++record) {
+    if (record == kRootRecord || IsDirectory(record)) {
+      reached[record] = true;
+      folders.push_back(record);
+    }
+  }
+  while (!folders.empty()) {
+    const std::uint32_t folder = folders.back();
+    folders.pop_back();
+    for (const Link& link : Children(folder)) {
+      if (reached[link.record]) continue;
+      reached[link.record] = true;
+      if (IsDirectory(link.record)) folders.push_back(link.record);
+    }
+  }
+  const auto shown = [this](const Link& link) {
+    std::string text;
+    for (const char16_t c : Name(link)) text += c < 0x80 && c >= 0x20 ? static_cast<char>(c) : '?';
+    return "\"" + text + "\"";
+  };
+  const auto keep = [&](const Link& link, const std::string& why) {
+    if (reached[link.record]) return;
+    const bool listed = !Streams(link.record).empty();
+    if (listed) unreachable_.push_back(link);
+    if (!told[link.record]) {
+      told[link.record] = true;
+      problem(RecordProblem(link.record, why + (listed ? "; its streams are listed under "
+                                                         "\\<unreachable>"
+                                                       : "; it is not listed")));
+    }
+  };
+  for (const Link& link : broken) {
+    keep(link, "the folder of its name " + shown(link) + " (record " +
+                   std::to_string(link.parent) + ") is missing or damaged");
+  }
+  for (const Link& link : links_) {
+    if (reached[link.parent]) continue;
+    keep(link, "its name " + shown(link) + " lies in folder " + std::to_string(link.parent) +
+                   ", which no folder chain from the root reaches (a folder loop?)");
+  }
+  for (std::uint32_t record = kFirstUserRecord; record < slots_.size(); ++record) {
+    if (reached[record] || told[record] || (slots_[record].state & kBase) == 0 ||
+        Streams(record).empty()) {
+      continue;
+    }
+    Link nameless;
+    nameless.record = record;
+    nameless.parent = record;
+    keep(nameless, "it has no usable name");
+  }
+  std::sort(unreachable_.begin(), unreachable_.end(), [](const Link& a, const Link& b) {
+    return std::tie(a.parent, a.record, a.nameOffset) < std::tie(b.parent, b.record, b.nameOffset);
+  });
 }
 
 bool Volume::NameLess(std::u16string_view a, std::u16string_view b) const {

@@ -119,6 +119,10 @@ class Volume {
 
   // The names in a folder, in the folder index's order (upper-cased, then exact).
   std::span<const Link> Children(std::uint32_t folder) const;
+  // Names of records with streams that no folder chain from the root reaches (a missing or
+  // damaged folder, a folder loop), by folder; a record with no usable name at all has one of
+  // length 0 whose `parent` is the record itself. Load told each.
+  std::span<const Link> Unreachable() const { return unreachable_; }
   bool IsDirectory(std::uint32_t record) const;
   bool IsMountPoint(std::uint32_t record) const;
   std::span<const StreamInfo> Streams(std::uint32_t record) const;
@@ -169,6 +173,7 @@ class Volume {
   // After the pass: drops names and streams whose records did not survive it, and sorts the
   // rest into the per-folder and per-record tables the walk reads.
   void BuildTables(const ProblemSink& problem);
+  void FindUnreachable(const std::vector<Link>& broken, const ProblemSink& problem);
 
   ReadAt read_;
   std::uint64_t start_;
@@ -181,6 +186,7 @@ class Volume {
   std::vector<char16_t> upcase_;
   std::vector<Slot> slots_;
   std::vector<Link> links_;
+  std::vector<Link> unreachable_;
   std::vector<StreamInfo> streams_;
   std::vector<char16_t> names_;
   std::vector<std::pair<std::uint32_t, std::uint16_t>> mountPoints_;  // record, its sequence

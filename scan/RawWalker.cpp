@@ -78,6 +78,7 @@ class RawWalk {
       std::wstring path;
     };
     std::vector<Level> stack;
+    if (top >= volume_.RecordCount()) return;
     std::vector<bool> entered(volume_.RecordCount(), false);
     entered[top] = true;
     stack.push_back({volume_.Children(top), 0, caption});
@@ -108,6 +109,27 @@ class RawWalk {
         entered[link.record] = true;
         stack.push_back({volume_.Children(link.record), 0, path});
       }
+    }
+  }
+
+  // Records no folder chain from the root reaches, under "\<unreachable>" (a name no folder can
+  // hold): "\<unreachable>\<folder 812>\name", or "\<unreachable>\<record 907>" for one left
+  // with no usable name. Each was told when the volume was loaded.
+  void WalkUnreachable(const std::wstring& root) {
+    const std::wstring apart = JoinPath(root, L"<unreachable>");
+    for (const ntfs::Link& link : volume_.Unreachable()) {
+      if (outputFailed_ || InterruptionRequested()) return;
+      const bool directory = volume_.IsDirectory(link.record);
+      if (link.nameLength == 0) {
+        const std::wstring path = JoinPath(apart, L"<record " + std::to_wstring(link.record) + L">");
+        ListStreams(link.record, path, directory ? L"Folder" : L"File");
+        continue;
+      }
+      const std::wstring name = Wide(volume_.Name(link));
+      if (!mask_.Matches(name)) continue;
+      const std::wstring path =
+          JoinPath(JoinPath(apart, L"<folder " + std::to_wstring(link.parent) + L">"), name);
+      ListStreams(link.record, path, directory ? L"Folder" : L"File");
     }
   }
 
@@ -289,10 +311,19 @@ int RawScan(const ScanOptions& options) {
     return kBadUsage;
   }
   int problems = 0;
-  volume->Load([&problems, &devicePath](const std::string& problem) {
-    ++problems;
-    WriteError(DisplayPath(devicePath) + L": " + WideAscii(problem));
-  });
+  volume->Load(
+      [&problems, &devicePath](const std::string& problem) {
+        ++problems;
+        WriteError(DisplayPath(devicePath) + L": " + WideAscii(problem));
+      },
+      [] { return InterruptionRequested(); });
+  if (volume->Interrupted()) return problems > 0 ? kSomeFailed : kAllDone;
+  // Without its root the volume has no tree to walk; what the records hold is still told above.
+  if (!volume->IsDirectory(ntfs::Volume::kRootRecord)) {
+    WriteError(DisplayPath(devicePath) +
+               L": the root folder (MFT record 5) is missing or damaged; no folder can be walked");
+    return kSomeFailed;
+  }
   const std::optional<std::uint32_t> folder = FindFolder(*volume, inside);
   if (!folder) {
     WriteError(DisplayPath(options.folder) + L": The folder does not exist.");
@@ -314,6 +345,8 @@ int RawScan(const ScanOptions& options) {
     if (!caption.starts_with(L'\\')) caption.insert(caption.begin(), L'\\');
   }
   walk.Walk(*folder, caption);
+  // A scan of the whole volume also lists what no folder chain from the root reaches, apart.
+  if (options.recurse && *folder == ntfs::Volume::kRootRecord) walk.WalkUnreachable(caption);
   // An interrupted walk has no table to align and no completed scan to report.
   if (InterruptionRequested()) return problems + walk.problems > 0 ? kSomeFailed : kAllDone;
   output.Finish(std::chrono::steady_clock::now() - started, walk.streamsFound);
