@@ -22,6 +22,9 @@ struct ScanOptions {
   // volume ("\\" for the root). `offset`: where the volume starts in it (else its first NTFS
   // partition). `raw`: read the volume beneath `folder` directly.
   std::optional<std::wstring> image;
+  // `image` is a bare $MFT file, not a volume: paths from its parent references, only resident
+  // streams probed.
+  bool mft = false;
   std::optional<std::uint64_t> offset;
   bool raw = false;
 };

@@ -150,6 +150,7 @@ std::string JsonLine(const StreamRow& row, const std::optional<ZoneRecord>& zone
   object["stream"] = Utf8(row.SubItems[StreamRow::kStreamName]);
   object["type"] = Utf8(row.SubItems[StreamRow::kStreamType]);
   object["content"] = Utf8(row.SubItems[StreamRow::kContentType]);
+  if (!row.ContentRead) object["content_read"] = false;
   object["base"] = Utf8(row.SubItems[StreamRow::kBaseType]);
   const std::string size = Utf8(row.SubItems[StreamRow::kSize]);
   long long bytes = 0;

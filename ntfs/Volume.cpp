@@ -251,6 +251,43 @@ std::unique_ptr<Volume> Volume::Open(ReadAt read, std::uint64_t start, std::stri
   return volume;
 }
 
+std::unique_ptr<Volume> Volume::OpenMftFile(ReadAt read, std::string& error) {
+  std::vector<std::byte> head(1024);
+  if (!read(0, head)) {
+    error = "the file is shorter than one MFT record";
+    return nullptr;
+  }
+  // Record 0's allocated size is the record size of the volume it came from.
+  const std::uint32_t recordSize = Le32(head, 0x1C);
+  if (Le32(head, 0) != 0x454C4946 || recordSize < 512 || recordSize > 65536 ||
+      !PowerOfTwo(recordSize)) {
+    error = "not an $MFT: its first record is no FILE record of a possible size";
+    return nullptr;
+  }
+  Geometry geometry;
+  geometry.sectorSize = 512;
+  geometry.clusterSize = recordSize;  // the file's bytes are addressed a record at a time
+  geometry.recordSize = recordSize;
+  std::unique_ptr<Volume> volume(new Volume(std::move(read), 0, geometry));
+  volume->bare_ = true;
+  const std::uint64_t bytes = volume->ImageBytes();
+  volume->geometry_.totalSectors = bytes / 512;
+  const std::uint64_t records = std::min(bytes / recordSize, kMaxRecords);
+  Content& mft = volume->mft_;
+  mft.volume_ = volume.get();
+  mft.resident_ = false;
+  mft.runs_.push_back(Run{.vcn = 0, .length = records, .lcn = 0});
+  mft.size_ = mft.initialized_ = records * recordSize;
+  std::vector<std::byte> buffer;
+  Record record;
+  if (records == 0 || !volume->ReadRecord(0, buffer, record, error)) {
+    if (records == 0) error = "the file is shorter than one MFT record";
+    return nullptr;
+  }
+  volume->records_ = records;
+  return volume;
+}
+
 // How many records the pass reads. Every claim is hostile: the data size, the runs and the
 // bitmap each bound the count, and so do the bytes the image really holds, so no claim can make
 // the pass outgrow the image. Where they disagree the pass says so.
@@ -419,6 +456,10 @@ bool Volume::OpenAttribute(std::uint64_t holder, std::uint16_t instance, std::ui
                            Content& content, std::string& error) const {
   content = Content();
   content.volume_ = this;
+  if (bare_ && holder >= records_ && records_ != 0) {
+    error = "record " + std::to_string(holder) + " lies outside the $MFT file";
+    return false;
+  }
   std::vector<std::byte> buffer;
   Record record;
   if (!ReadRecord(holder, buffer, record, error)) return false;
@@ -435,6 +476,10 @@ bool Volume::OpenAttribute(std::uint64_t holder, std::uint16_t instance, std::ui
     content.value_.assign(found->value.begin(), found->value.end());
     content.size_ = content.initialized_ = found->value.size();
     return true;
+  }
+  if (bare_) {
+    error = "its content lies on the volume, outside the $MFT file";
+    return false;
   }
   content.resident_ = false;
   content.size_ = found->dataSize;

@@ -106,6 +106,15 @@ class Volume {
   // Reads the boot sector at `start` and the MFT's own record, its bitmap and the upper-case
   // table. Nothing when the bytes there are not an NTFS volume; `error` says why.
   static std::unique_ptr<Volume> Open(ReadAt read, std::uint64_t start, std::string& error);
+  // A bare $MFT, as triage collectors save it: the records alone, one after another from byte 0,
+  // their size read from record 0. Names, folders and streams list as from a volume; what lies
+  // outside the records (non-resident data, the bitmap, the upper-case table) is not there, so
+  // every record is read and its own flag decides, and names compare in ASCII case.
+  static std::unique_ptr<Volume> OpenMftFile(ReadAt read, std::string& error);
+
+  // Whether the stream's bytes are at hand: always on a volume; from a bare $MFT only a
+  // resident stream's.
+  bool HoldsContent(const StreamInfo& stream) const { return !bare_ || stream.resident; }
 
   // The pass over the MFT. Each record that cannot be used goes to `problem`, and so does every
   // disagreement between the MFT's size, its runs, its bitmap and the image. Time and memory
@@ -182,6 +191,7 @@ class Volume {
   std::uint64_t records_ = 0;       // records the pass reads
   std::vector<std::string> notes_;  // what CountRecords found amiss, told by the pass
   bool interrupted_ = false;
+  bool bare_ = false;  // a bare $MFT: no clusters outside the records
   std::vector<std::uint8_t> bitmap_;
   std::vector<char16_t> upcase_;
   std::vector<Slot> slots_;

@@ -159,6 +159,7 @@ class RawWalk {
       if (!options_.image) row.HostPath = path;
       row.SubItems = {name, L"$DATA", IsImage(stream) ? L"Executable" : L"Unknown", base,
                       std::to_wstring(stream.size)};
+      row.ContentRead = volume_.HoldsContent(stream);
       ++streamsFound;
       // Rows nobody receives are not worth finding: a failed output ends the walk.
       if (!output_.Add(row)) outputFailed_ = true;
@@ -197,7 +198,7 @@ class RawWalk {
 
   bool IsZoneRecord(const ntfs::StreamInfo& stream) {
     const std::u16string_view name = volume_.Name(stream);
-    if (name != u"Zone.Identifier") return false;
+    if (name != u"Zone.Identifier" || !volume_.HoldsContent(stream)) return false;
     ntfs::Content content;
     return Open(stream, content) && BeginsWithZoneTransfer(Reader(content));
   }
@@ -205,7 +206,10 @@ class RawWalk {
   // The loader's checks over the stream's bytes, read from the disk; nothing is mapped.
   bool IsImage(const ntfs::StreamInfo& stream) {
     // Below a DOS header, or without its "MZ", no image can be valid; spare the read.
-    if (stream.size < 64 || (stream.resident && stream.head != 0x5A4D)) return false;
+    if (stream.size < 64 || (stream.resident && stream.head != 0x5A4D) ||
+        !volume_.HoldsContent(stream)) {
+      return false;
+    }
     ntfs::Content content;
     if (!Open(stream, content)) return false;
     std::string error;
@@ -300,12 +304,17 @@ int RawScan(const ScanOptions& options) {
   std::uint64_t start = 0;
   if (options.offset) {
     start = *options.offset;
-  } else if (!ntfs::FindNtfsStart(read, start, why)) {
+  } else if (!options.mft && !ntfs::FindNtfsStart(read, start, why)) {
     WriteError(DisplayPath(devicePath) + L": " + WideAscii(why));
     return kBadUsage;
   }
   const auto started = std::chrono::steady_clock::now();
-  const std::unique_ptr<ntfs::Volume> volume = ntfs::Volume::Open(read, start, why);
+  const std::unique_ptr<ntfs::Volume> volume =
+      options.mft ? ntfs::Volume::OpenMftFile(read, why) : ntfs::Volume::Open(read, start, why);
+  if (!volume && options.mft) {
+    WriteError(DisplayPath(devicePath) + L": not a readable $MFT: " + WideAscii(why));
+    return kBadUsage;
+  }
   if (!volume) {
     WriteError(DisplayPath(devicePath) + L": not a readable NTFS volume: " + WideAscii(why));
     return kBadUsage;

@@ -19,6 +19,9 @@ struct StreamRow {
   std::wstring Caption;  // the host's full path, as the list shows it
   std::array<std::wstring, 5> SubItems;
   std::wstring HostPath = {};  // the host's exact path, by which every action reaches it
+  // False when the stream's bytes were not at hand to probe (a bare $MFT holds only resident
+  // data): its Content Type is then Unknown for want of a look, not by a look.
+  bool ContentRead = true;
 };
 
 }  // namespace tessaline

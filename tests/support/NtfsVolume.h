@@ -38,7 +38,7 @@ struct VolumeOptions {
   bool windowsStreams = true;
   // Natively only: more mkntfs options, for a geometry other than its default ("-s", "4096" for
   // a disk with 4096-byte sectors, "-c", "512" for 512-byte clusters).
-  std::vector<std::string> format;
+  std::vector<std::string> format = {};
 };
 
 class NtfsVolume {
