@@ -25,6 +25,9 @@ struct ScanOptions {
   // `image` is a bare $MFT file, not a volume: paths from its parent references, only resident
   // streams probed.
   bool mft = false;
+  // The raw engines only: also the streams that records marked free (deleted files and folders)
+  // still hold, each row marked deleted.
+  bool deleted = false;
   std::optional<std::uint64_t> offset;
   bool raw = false;
 };

@@ -156,6 +156,7 @@ std::string JsonLine(const StreamRow& row, const std::optional<ZoneRecord>& zone
   long long bytes = 0;
   std::from_chars(size.data(), size.data() + size.size(), bytes);
   object["size"] = bytes;
+  if (row.Deleted) object["deleted"] = true;
   if (zone) {
     nlohmann::ordered_json fields = nlohmann::ordered_json::object();
     if (zone->zoneId) fields["ZoneId"] = *zone->zoneId;

@@ -103,6 +103,9 @@ int main(int argc, char** argv) {
           ->excludes(imageOption)
           ->excludes(offsetOption)
           ->excludes(rawOption);
+  scanCommand->add_flag("--deleted", scan.deleted,
+                        "With --image, --raw or --mft: also list the streams that deleted files "
+                        "and folders (records marked free) still hold, marked as deleted");
   scanCommand->add_option("--mask", scanMask, "File mask, * and ? as wildcards")
       ->capture_default_str();
   scanCommand->add_flag("--recurse", scan.recurse, "Walk subfolders too");
@@ -191,6 +194,11 @@ int main(int argc, char** argv) {
         return kBadUsage;
       } else {
         scan.folder = TakenPath(scanFolder);
+      }
+      if (scan.deleted && !scan.image && !scan.raw) {
+        std::cerr << "tessaline-cli: --deleted needs --image, --raw or --mft\n\n"
+                  << scanCommand->help(app.get_name());
+        return kBadUsage;
       }
       scan.mask = FromUtf8(scanMask);
       scan.format = formats.at(format);

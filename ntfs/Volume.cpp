@@ -15,6 +15,7 @@ namespace {
 constexpr std::uint8_t kBase = 0x01;
 constexpr std::uint8_t kDirectory = 0x02;
 constexpr std::uint8_t kMountPoint = 0x04;
+constexpr std::uint8_t kDeleted = 0x08;
 // The MFT is read this many bytes at a time, in its on-disk order.
 constexpr std::size_t kChunkBytes = 1 << 20;
 // The upper-case table: one unit per UTF-16 unit.
@@ -550,7 +551,7 @@ std::uint32_t Volume::AddName(std::span<const std::byte> utf16) {
   return offset;
 }
 
-void Volume::Load(const ProblemSink& sink, const Cancelled& cancelled) {
+void Volume::Load(const ProblemSink& sink, const Cancelled& cancelled, bool deleted) {
   slots_.clear();
   links_.clear();
   streams_.clear();
@@ -585,7 +586,7 @@ void Volume::Load(const ProblemSink& sink, const Cancelled& cancelled) {
     const std::uint64_t count = std::min<std::uint64_t>(kChunkBytes / recordSize, total - first);
     // Skip a chunk whose records are all free without reading it.
     bool any = false;
-    for (std::uint64_t n = first; n < first + count && !any; ++n) any = InBitmap(n);
+    for (std::uint64_t n = first; n < first + count && !any; ++n) any = deleted || InBitmap(n);
     if (!any) {
       first += count;
       continue;
@@ -605,14 +606,19 @@ void Volume::Load(const ProblemSink& sink, const Cancelled& cancelled) {
     }
     slots_.resize(first + count);
     for (std::uint64_t n = first; n < first + count; ++n) {
-      if (!InBitmap(n) || unreadable[n - first] != 0) continue;
+      const bool live = InBitmap(n);
+      if ((!live && !deleted) || unreadable[n - first] != 0) continue;
       const std::span<std::byte> bytes(chunk.data() + (n - first) * recordSize, recordSize);
-      if (Le32(bytes, 0) == 0 && bitmap_.empty()) continue;  // never written
+      if (Le32(bytes, 0) == 0 && (bitmap_.empty() || !live)) continue;  // never written
       if (!PrepareRecord(bytes, error) || !ParseRecord(bytes, record, error)) {
-        problem(Damaged(n, error + "; left out"));
+        // A free record's leftovers are nobody's loss.
+        if (live) problem(Damaged(n, error + "; left out"));
         continue;
       }
-      if (!record.InUse()) continue;
+      // A record marked free that still holds its attributes: a deleted file or folder, listed
+      // only when asked for.
+      const bool gone = !live || !record.InUse();
+      if (gone && !deleted) continue;
       const std::uint64_t baseNumber =
           record.baseReference == 0 ? n : RecordOf(record.baseReference);
       if (baseNumber >= total) {
@@ -625,7 +631,7 @@ void Volume::Load(const ProblemSink& sink, const Cancelled& cancelled) {
       if (record.baseReference == 0) {
         Slot& slot = slots_[n];
         slot.sequence = record.sequence;
-        slot.state = kBase | (record.IsDirectory() ? kDirectory : 0);
+        slot.state = kBase | (record.IsDirectory() ? kDirectory : 0) | (gone ? kDeleted : 0);
       }
       const bool listed = std::any_of(record.attributes.begin(), record.attributes.end(),
                                       [](const Attribute& a) { return a.type == kAttributeList; });
@@ -688,9 +694,13 @@ void Volume::Load(const ProblemSink& sink, const Cancelled& cancelled) {
 }
 
 void Volume::BuildTables(const ProblemSink& problem) {
+  // Freeing a record moves its sequence number on, so what still names a deleted record (its
+  // extension records, its deleted children) carries the number before.
   const auto owned = [this](std::uint32_t record, std::uint16_t sequence) {
-    return record < slots_.size() && (slots_[record].state & kBase) != 0 &&
-           slots_[record].sequence == sequence;
+    if (record >= slots_.size() || (slots_[record].state & kBase) == 0) return false;
+    const Slot& slot = slots_[record];
+    return slot.sequence == sequence ||
+           ((slot.state & kDeleted) != 0 && slot.sequence == static_cast<std::uint16_t>(sequence + 1));
   };
   for (const auto& [record, sequence] : mountPoints_) {
     if (owned(record, sequence)) slots_[record].state |= kMountPoint;
@@ -792,7 +802,8 @@ void Volume::FindUnreachable(const std::vector<Link>& broken, const ProblemSink&
     return "\"" + text + "\"";
   };
   const auto keep = [&](const Link& link, const std::string& why) {
-    if (reached[link.record]) return;
+    // A deleted file whose folder is gone or reused is what deletion leaves, not damage.
+    if (reached[link.record] || IsDeleted(link.record)) return;
     const bool listed = !Streams(link.record).empty();
     if (listed) unreachable_.push_back(link);
     if (!told[link.record]) {
@@ -813,6 +824,7 @@ void Volume::FindUnreachable(const std::vector<Link>& broken, const ProblemSink&
   }
   for (std::uint32_t record = kFirstUserRecord; record < slots_.size(); ++record) {
     if (reached[record] || told[record] || (slots_[record].state & kBase) == 0 ||
+        IsDeleted(record) ||
         Streams(record).empty()) {
       continue;
     }
@@ -851,6 +863,10 @@ std::span<const Link> Volume::Children(std::uint32_t folder) const {
 
 bool Volume::IsDirectory(std::uint32_t record) const {
   return record < slots_.size() && (slots_[record].state & kDirectory) != 0;
+}
+
+bool Volume::IsDeleted(std::uint32_t record) const {
+  return record < slots_.size() && (slots_[record].state & kDeleted) != 0;
 }
 
 bool Volume::IsMountPoint(std::uint32_t record) const {

@@ -119,7 +119,9 @@ class Volume {
   // The pass over the MFT. Each record that cannot be used goes to `problem`, and so does every
   // disagreement between the MFT's size, its runs, its bitmap and the image. Time and memory
   // grow with the records the image really holds, whatever its fields claim.
-  void Load(const ProblemSink& problem, const Cancelled& cancelled = {});
+  // `deleted`: also the records marked free that still hold a file or folder (its names, its
+  // streams), flagged IsDeleted; by default only live records are read.
+  void Load(const ProblemSink& problem, const Cancelled& cancelled = {}, bool deleted = false);
   // Whether `cancelled` ended the last pass early.
   bool Interrupted() const { return interrupted_; }
 
@@ -134,6 +136,7 @@ class Volume {
   std::span<const Link> Unreachable() const { return unreachable_; }
   bool IsDirectory(std::uint32_t record) const;
   bool IsMountPoint(std::uint32_t record) const;
+  bool IsDeleted(std::uint32_t record) const;
   std::span<const StreamInfo> Streams(std::uint32_t record) const;
   std::u16string_view Name(const Link& link) const;
   std::u16string_view Name(const StreamInfo& stream) const;

@@ -157,7 +157,10 @@ class RawWalk {
       // it as the walker does; an image's hosts have no path outside the image.
       row.Caption = options_.image ? path : DisplayPath(path);
       if (!options_.image) row.HostPath = path;
-      row.SubItems = {name, L"$DATA", IsImage(stream) ? L"Executable" : L"Unknown", base,
+      // A deleted host says so in every format, in its Base Type.
+      row.Deleted = volume_.IsDeleted(record);
+      row.SubItems = {name, L"$DATA", IsImage(stream) ? L"Executable" : L"Unknown",
+                      row.Deleted ? std::wstring(base) + L" (deleted)" : std::wstring(base),
                       std::to_wstring(stream.size)};
       row.ContentRead = volume_.HoldsContent(stream);
       ++streamsFound;
@@ -325,7 +328,7 @@ int RawScan(const ScanOptions& options) {
         ++problems;
         WriteError(DisplayPath(devicePath) + L": " + WideAscii(problem));
       },
-      [] { return InterruptionRequested(); });
+      [] { return InterruptionRequested(); }, options.deleted);
   if (volume->Interrupted()) return problems > 0 ? kSomeFailed : kAllDone;
   // Without its root the volume has no tree to walk; what the records hold is still told above.
   if (!volume->IsDirectory(ntfs::Volume::kRootRecord)) {

@@ -22,6 +22,9 @@ struct StreamRow {
   // False when the stream's bytes were not at hand to probe (a bare $MFT holds only resident
   // data): its Content Type is then Unknown for want of a look, not by a look.
   bool ContentRead = true;
+  // The raw engines' --deleted: the host is a deleted file or folder whose record still holds
+  // the stream. Its Base Type then reads "File (deleted)" or "Folder (deleted)".
+  bool Deleted = false;
 };
 
 }  // namespace tessaline

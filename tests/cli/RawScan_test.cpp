@@ -296,6 +296,49 @@ TEST(CliRawScanMft, BareMftListsTheImagesRows) {
   }
 }
 
+// Files, a folder and their streams deleted through ntfs-3g: their records are marked free but
+// still hold them. --deleted lists them, marked in every format; without it nothing changes.
+TEST(CliRawScanDeleted, DeletedHostsAreListedOnlyWhenAskedAndMarked) {
+  NtfsVolume volume;
+  ASSERT_TRUE(volume.Ok());
+  ASSERT_TRUE(volume.MakeDir(L"docs\\gone"));
+  ASSERT_TRUE(volume.WriteFile(L"docs\\keep.txt", "k"));
+  ASSERT_TRUE(volume.WriteStream(L"docs\\keep.txt", L"k", "k"));
+  ASSERT_TRUE(volume.WriteFile(L"docs\\del.txt", "d"));
+  ASSERT_TRUE(volume.WriteStream(L"docs\\del.txt", L"d", "ddd"));
+  ASSERT_TRUE(volume.WriteStream(L"docs\\gone", L"gf", "gf"));
+  ASSERT_TRUE(volume.WriteFile(L"docs\\gone\\in.txt", "i"));
+  ASSERT_TRUE(volume.WriteStream(L"docs\\gone\\in.txt", L"g", "gg"));
+  const std::string docs = volume.PosixPath(L"docs");
+  ASSERT_EQ(0, unlink((docs + "/del.txt").c_str()));
+  ASSERT_EQ(0, unlink((docs + "/gone/in.txt").c_str()));
+  ASSERT_EQ(0, rmdir((docs + "/gone").c_str()));
+  ASSERT_TRUE(volume.SetReadOnly(true));
+
+  const CliRun live = RunCli({"scan", "--image", volume.ImagePath(), "--recurse", "--format", "csv"});
+  EXPECT_EQ(0, live.status) << live.err;
+  EXPECT_EQ("Filename,Stream Name,Stream Type,Content Type,Base Type,Size\r\n"
+            "\\docs\\keep.txt,k,$DATA,Unknown,File,1\r\n",
+            live.out);
+  const CliRun all = RunCli(
+      {"scan", "--image", volume.ImagePath(), "--recurse", "--deleted", "--format", "csv"});
+  EXPECT_EQ(0, all.status) << all.err;
+  EXPECT_EQ("", all.err);
+  for (const char* row : {"\\docs\\keep.txt,k,$DATA,Unknown,File,1\r\n",
+                          "\\docs\\del.txt,d,$DATA,Unknown,File (deleted),3\r\n",
+                          "\\docs\\gone,gf,$DATA,Unknown,Folder (deleted),2\r\n",
+                          "\\docs\\gone\\in.txt,g,$DATA,Unknown,File (deleted),2\r\n"}) {
+    EXPECT_NE(std::string::npos, all.out.find(row)) << row << all.out;
+  }
+  const CliRun json = RunCli(
+      {"scan", "--image", volume.ImagePath(), "\\docs", "--deleted", "--format", "json"});
+  EXPECT_NE(std::string::npos, json.out.find("\"base\":\"File (deleted)\",\"size\":3,\"deleted\":true"))
+      << json.out;
+  const CliRun walker = RunCli({"scan", Narrow(volume.Path(L"docs")), "--deleted"});
+  EXPECT_EQ(2, walker.status);
+  EXPECT_NE(std::string::npos, walker.err.find("--deleted needs --image, --raw or --mft")) << walker.err;
+}
+
 TEST_F(CliRawScan, UsageErrorsEndWithStatusTwo) {
   const std::string notNtfs = volume.ImagePath() + ".zeros";
   std::ofstream(notNtfs, std::ios::binary) << std::string(1 << 16, '\0');
