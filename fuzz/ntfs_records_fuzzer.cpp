@@ -5,7 +5,9 @@
 //   boot        also the boot sector's geometry fields and record 0's header and $DATA attribute
 //               (sizes, runs), so the MFT's own claims are hostile too;
 //   partitions  the first two sectors of a disk (MBR, GPT header and entries) in front of the
-//               volume at sector 128, found through them.
+//               volume at sector 128, found through them;
+//   mft file    the records alone, read as a bare $MFT.
+// The byte's next choice loads deleted records too.
 // Each record is given valid fixups when its update sequence array fits, so the fuzzer reaches
 // the attributes behind them. Then the volume is loaded and walked as a scan walks it: from the
 // root, each folder once, the first bytes of every stream read, then the records kept apart as
@@ -98,7 +100,7 @@ std::vector<std::byte> MakeImage(const std::uint8_t* bytes, std::size_t size) {
 }
 
 
-enum class Mode { kRecords, kBoot, kPartitions };
+enum class Mode { kRecords, kBoot, kPartitions, kMftFile };
 
 // The boot sector's geometry (0x0B-0x4F) and record 0 from its update sequence array through
 // its first attribute's runs (0x04-0x9F), overwritten from the input.
@@ -111,7 +113,8 @@ constexpr std::size_t kVolumeSector = 128;
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t size) {
   using namespace tessaline::ntfs;
   if (size == 0) return 0;
-  const auto mode = static_cast<Mode>(bytes[0] % 3);
+  const auto mode = static_cast<Mode>(bytes[0] % 4);
+  const bool deleted = (bytes[0] / 4) % 2 != 0;
   ++bytes;
   --size;
   std::vector<std::uint8_t> header;  // the boot fields and record 0, or the partition sectors
@@ -153,6 +156,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     std::memcpy(disk.data(), header.data(), header.size());
     std::memcpy(disk.data() + kVolumeSector * kSector, image.data(), image.size());
     image = std::move(disk);
+  } else if (mode == Mode::kMftFile) {
+    image.erase(image.begin(), image.begin() + kMftOffset);
   }
   const ReadAt read = [&image](std::uint64_t offset, std::span<std::byte> out) {
     if (offset > image.size() || out.size() > image.size() - offset) return false;
@@ -162,11 +167,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
   std::string error;
   std::uint64_t start = 0;
   if (mode == Mode::kPartitions && !FindNtfsStart(read, start, error)) return 0;
-  const auto volume = Volume::Open(read, start, error);
+  const auto volume = mode == Mode::kMftFile ? Volume::OpenMftFile(read, error)
+                                              : Volume::Open(read, start, error);
   if (!volume) return 0;
-  volume->Load([](const std::string& problem) {
-    if (problem.empty()) __builtin_trap();
-  });
+  volume->Load(
+      [](const std::string& problem) {
+        if (problem.empty()) __builtin_trap();
+      },
+      {}, deleted);
   std::vector<std::uint32_t> folders{Volume::kRootRecord};
   std::vector<bool> seen(volume->RecordCount() + 1, false);
   while (!folders.empty()) {
