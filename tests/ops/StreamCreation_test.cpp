@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "ops/Interruption.h"
+#include "ops/PrivateFile.h"
 #include "ops/StreamCreation.h"
 #include "platform/win32.h"
 #include "tests/ops/Filler.h"
@@ -210,6 +211,108 @@ TEST_F(Creation, AFullVolumeLeavesTheStreamItReplaces) {
                                         "source.bin"}))
         << spareMiB;
   }
+}
+
+// Makes the target writer number `failing` (counted from 1: the new content, then the old
+// content put back) fail with ERROR_WRITE_FAULT once `after` bytes of it went through; a fault
+// that reaches the target, not one stopped by a check before it.
+class WriteFaults {
+ public:
+  WriteFaults(std::vector<int> failing, DWORD after) : failing_(std::move(failing)), after_(after) {
+    WrapTargetWritesForTesting([this](ByteWriter plain) -> ByteWriter {
+      const int number = ++writers_;
+      if (std::find(failing_.begin(), failing_.end(), number) == failing_.end()) return plain;
+      return [plain, this, passed = DWORD{0}](const BYTE* bytes, DWORD count) mutable {
+        if (passed + count > after_) {
+          // The bytes up to the fault land, as a write cut short by the disk does.
+          plain(bytes, after_ - passed);
+          SetLastError(ERROR_WRITE_FAULT);
+          return false;
+        }
+        passed += count;
+        return plain(bytes, count);
+      };
+    });
+  }
+  ~WriteFaults() { WrapTargetWritesForTesting(nullptr); }
+  int Writers() const { return writers_; }
+
+ private:
+  std::vector<int> failing_;
+  DWORD after_;
+  int writers_ = 0;
+};
+
+TEST_F(Creation, AWriteThatFailsPutsTheOldContentBackOrKeepsAndNamesIt) {
+  const std::string old = std::string(3 << 20, 'o') + "end";
+  ASSERT_TRUE(volume.WriteStream(L"host.txt", L"existing", old));
+  const std::vector<std::string> files = volume.FolderNames(L"");
+  struct Case {
+    const char* what;
+    std::wstring name;
+    std::vector<int> failing;
+    int writers;           // target writers opened: the new content, then the restore
+    bool restored;         // the old content is back in the stream
+    std::size_t kept;      // scratch files left, named by the copy
+  };
+  const std::vector<Case> cases = {
+      {"replacement fails, old content put back", L"existing", {1}, 2, true, 0},
+      {"and putting it back fails too", L"existing", {1, 2}, 2, false, 1},
+      {"new stream fails, and goes", L"new", {1}, 1, false, 0},
+  };
+  for (const Case& c : cases) {
+    TestSource source{.pieces = 5, .failAtEnd = false};
+    CopyFault fault = CopyFault::None;
+    std::wstring keptCopy = L"stale";
+    {
+      WriteFaults faults(c.failing, (2 << 20) + 5);
+      SetLastError(0xdeadbeef);
+      EXPECT_FALSE(CreateStreamFromReader(volume.Path(L"host.txt"), c.name, source.Reader(),
+                                          fault, &keptCopy))
+          << c.what;
+      EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_WRITE_FAULT)) << c.what;
+      EXPECT_EQ(faults.Writers(), c.writers) << c.what;
+    }
+    EXPECT_EQ(fault, CopyFault::Target) << c.what;
+    EXPECT_EQ(source.delivered, 5) << c.what;
+    std::vector<std::string> now = volume.FolderNames(L"");
+    EXPECT_EQ(now.size(), files.size() + c.kept) << c.what;
+    if (c.name == L"new") {
+      EXPECT_EQ(volume.StreamNames(L"host.txt"), (std::vector<std::string>{"existing"})) << c.what;
+    } else if (c.restored) {
+      EXPECT_EQ(volume.ReadStream(L"host.txt", L"existing"), old) << c.what;
+    }
+    if (c.kept == 0) {
+      EXPECT_EQ(now, files) << c.what;
+      EXPECT_TRUE(keptCopy.empty()) << c.what;
+      continue;
+    }
+    // The only copy of the old content stays, under the name the copy gave.
+    ASSERT_EQ(FolderOf(keptCopy), volume.Root()) << test::Narrow(keptCopy);
+    EXPECT_EQ(volume.ReadStream(keptCopy.substr(volume.Root().size()), L""), old) << c.what;
+    EXPECT_NE(volume.ReadStream(L"host.txt", L"existing"), old) << c.what;
+    ASSERT_TRUE(DeleteFileW(keptCopy.c_str()));
+    ASSERT_TRUE(volume.WriteStream(L"host.txt", L"existing", old));
+  }
+}
+
+TEST_F(Creation, ANewStreamNeedsRoomOnlyForItself) {
+  // A full volume: no scratch file can be made and no room is left beyond what a small stream
+  // takes inside its host's record.
+  Filler filler(volume.Path(L"filler"));
+  ASSERT_TRUE(filler.Full());
+  const std::vector<std::string> files = volume.FolderNames(L"");
+  TestSource tiny{.pieces = 1, .piece = 100, .failAtEnd = false};
+  CopyFault fault = CopyFault::None;
+  EXPECT_TRUE(CreateStreamFromReader(volume.Path(L"host.txt"), L"tiny", tiny.Reader(), fault))
+      << GetLastError();
+  EXPECT_EQ(volume.ReadStream(L"host.txt", L"tiny"), std::string(100, 'a'));
+  // One that does not fit fails on the write itself, and goes again.
+  TestSource large{.pieces = 2, .failAtEnd = false};
+  EXPECT_FALSE(CreateStreamFromReader(volume.Path(L"host.txt"), L"large", large.Reader(), fault));
+  EXPECT_EQ(fault, CopyFault::Target);
+  EXPECT_EQ(volume.StreamNames(L"host.txt"), (std::vector<std::string>{"existing", "tiny"}));
+  EXPECT_EQ(volume.FolderNames(L""), files);
 }
 
 }  // namespace

@@ -23,11 +23,6 @@ using test::RecordingHost;
 using Event = RecordingHost::Event;
 using Rows = std::vector<std::string>;
 
-#define SKIP_WITHOUT_BACKUP_READ()                                                          \
-  if (test::RunningUnderWine())                                                             \
-  GTEST_SKIP() << "Wine's BackupRead is a stub that fails with ERROR_NOT_SUPPORTED, so the " \
-                  "walker finds no streams there"
-
 std::string RealExecutable() {
   std::ifstream in(TESSALINE_TEST_DATA "/tiny.exe", std::ios::binary);
   EXPECT_TRUE(in.good()) << "test data " TESSALINE_TEST_DATA "/tiny.exe is missing";
