@@ -12,6 +12,7 @@
 #include "scan/FolderWalker.h"
 #include "scan/ScanFlags.h"
 #include "tests/scan/RecordingHost.h"
+#include "tests/support/FragmentedStreams.h"
 #include "tests/support/HostileNames.h"
 #include "tests/support/NtfsVolume.h"
 #include "tests/support/Skips.h"
@@ -117,6 +118,20 @@ TEST_F(FolderWalker, ListsStreamsDepthFirstWithTheOptionsAndTheMask) {
     EXPECT_EQ("Streams Found: " + std::to_string(row.expected.size()),
               test::Narrow(host.streamsFoundTexts.back()));
   }
+}
+
+TEST_F(FolderWalker, ListsAStreamSplitOverSeveralRecordsOnce) {
+  SKIP_WITHOUT_BACKUP_READ();
+  // ntfs-3g names each of these streams once for every record holding a piece of it.
+  ASSERT_TRUE(test::MakeFragmentedStreams(volume, L"t\frag.bin", {L"one", L"two"}, 300));
+  ASSERT_TRUE(volume.WriteStream(L"t\frag.bin", L"small", "s"));
+  RecordingHost host;
+  test::Scan(host, volume.Path(L"t"), L"*");
+  const std::string size = std::to_string(300 * 4096);
+  EXPECT_EQ((Rows{"frag.bin|one|$DATA|Unknown|File|" + size,
+                  "frag.bin|two|$DATA|Unknown|File|" + size, "frag.bin|small|$DATA|Unknown|File|1"}),
+            host.RowTexts(root));
+  EXPECT_EQ(StreamsFound, 3);
 }
 
 TEST_F(FolderWalker, EntersEachFolderOnceWhateverLinksLeadToIt) {
