@@ -394,7 +394,7 @@ TEST(FolderWalkerExactNames, EveryListedNameLeadsToItsOwnStream) {
   test::NtfsVolume volume;
   ASSERT_TRUE(volume.Ok());
   const std::vector<test::HostileStream> made = test::MakeHostileNames(volume, L"h");
-  ASSERT_EQ(16u, made.size()) << "the fixture could not make every name";
+  ASSERT_EQ(test::HostileStreamCount(), made.size()) << "the fixture could not make every name";
   for (const std::size_t limit : {std::size_t{MAX_PATH}, std::size_t{0}}) {
     SCOPED_TRACE("limit " + std::to_string(limit));
     AccountingHost host;

@@ -535,6 +535,7 @@ TEST_F(StreamCommands, ExportAfterAStoppedScanReportsWhatTheStatusBarSays) {
 TEST_F(StreamCommands, RowActionsReachExactlyTheObjectTheirRowNames) {
   SKIP_WITHOUT_BACKUP_READ();
   const std::vector<HostileStream> made = MakeHostileNames(volume, L"h");
+  ASSERT_EQ(HostileStreamCount(), made.size()) << "every hostile name is made";
   std::vector<std::wstring> properties;
   app->Services().shellProperties = [&](void*, std::wstring_view path) {
     properties.emplace_back(path);
