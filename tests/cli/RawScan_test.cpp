@@ -16,6 +16,7 @@
 #include "tests/platform/pe_samples.h"
 #include "tests/support/HostileNames.h"
 #include "tests/support/NtfsVolume.h"
+#include "tests/support/PartitionTable.h"
 
 namespace tessaline::test {
 namespace {
@@ -142,23 +143,9 @@ TEST_F(CliRawScan, FindsTheVolumeOnPartitionedDisks) {
   const std::string expected =
       RunCli({"scan", "--image", volume.ImagePath(), "\\docs", "--format", "csv"}).out;
   constexpr std::size_t kStart = 2048 * 512;
-  for (const bool gpt : {false, true}) {
-    SCOPED_TRACE(gpt ? "GPT" : "MBR");
-    std::string disk(kStart, '\0');
-    const auto put = [&disk](std::size_t at, std::uint64_t value, int width) {
-      for (int i = 0; i < width; ++i) disk[at + i] = static_cast<char>(value >> (8 * i));
-    };
-    put(0x1FE, 0xAA55, 2);
-    put(0x1BE + 4, gpt ? 0xEE : 0x07, 1);
-    put(0x1BE + 8, gpt ? 1 : 2048, 4);
-    if (gpt) {
-      std::memcpy(disk.data() + 512, "EFI PART", 8);
-      put(512 + 0x48, 2, 8);
-      put(512 + 0x50, 128, 4);
-      put(512 + 0x54, 128, 4);
-      put(1024, 0xEBD0A0A2, 4);
-      put(1024 + 0x20, 2048, 8);
-    }
+  for (const PartitionScheme scheme : {PartitionScheme::Mbr, PartitionScheme::Gpt}) {
+    SCOPED_TRACE(scheme == PartitionScheme::Gpt ? "GPT" : "MBR");
+    const std::string disk = PartitionTableBytes(scheme, kStart);
     const std::string path = volume.ImagePath() + ".disk";
     std::ofstream(path, std::ios::binary) << disk << image;
     const CliRun found = RunCli({"scan", "--image", path, "\\docs", "--format", "csv"});
