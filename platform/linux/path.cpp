@@ -351,9 +351,12 @@ bool SplitWindowsPath(std::wstring_view path, bool limitLength, SplitPath& out, 
     if (absolute.size() == 2 || !IsSeparator(absolute[2])) {
       const std::wstring current = CurrentWindowsDirectory();
       if (current.size() >= 3 && LetterIndex(current[0]) == LetterIndex(text[0])) {
+        // "X:" alone is the current directory itself, without a trailing separator.
         absolute = current;
-        if (!IsSeparator(absolute.back())) absolute += L'\\';
-        absolute += text.substr(2);
+        if (text.size() > 2) {
+          if (!IsSeparator(absolute.back())) absolute += L'\\';
+          absolute += text.substr(2);
+        }
       } else {
         absolute.insert(2, L"\\");
       }

@@ -249,7 +249,9 @@ TEST(CliInterrupt, EveryCommandStopsMidWayWithTheItemInHandFinished) {
     SCOPED_TRACE(c.what);
     CliChild child(c.arguments, CliOutput::HeldPipe);
     ASSERT_TRUE(child.Started());
-    if (c.waiting == Waiting::ReadingInput) ASSERT_TRUE(child.Write(std::string(1 << 20, 'n')));
+    if (c.waiting == Waiting::ReadingInput) {
+      ASSERT_TRUE(child.Write(std::string(1 << 20, 'n')));
+    }
     ASSERT_TRUE(CliChild::WaitFor([&] { return child.IsWaiting(c.waiting); }, "a waiting child"));
     child.Signal(c.signal);
     int signal = 0;

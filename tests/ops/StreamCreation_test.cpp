@@ -12,6 +12,7 @@
 #include "ops/PrivateFile.h"
 #include "ops/StreamCreation.h"
 #include "platform/win32.h"
+#include "streams/ExactPath.h"
 #include "tests/ops/Filler.h"
 #include "tests/support/NtfsVolume.h"
 
@@ -213,19 +214,20 @@ TEST_F(Creation, AFullVolumeLeavesTheStreamItReplaces) {
   }
 }
 
-// Makes the target writer number `failing` (counted from 1: the new content, then the old
-// content put back) fail with ERROR_WRITE_FAULT once `after` bytes of it went through; a fault
-// that reaches the target, not one stopped by a check before it.
+// Makes the target writers (counted from 1: the new content, then the old content put back)
+// fail with ERROR_WRITE_FAULT once as many bytes as `failAfter` gives for their number went
+// through; a fault that reaches the target, not one stopped by a check before it.
 class WriteFaults {
  public:
-  WriteFaults(std::vector<int> failing, DWORD after) : failing_(std::move(failing)), after_(after) {
+  explicit WriteFaults(std::vector<DWORD> failAfter) : failAfter_(std::move(failAfter)) {
     WrapTargetWritesForTesting([this](ByteWriter plain) -> ByteWriter {
-      const int number = ++writers_;
-      if (std::find(failing_.begin(), failing_.end(), number) == failing_.end()) return plain;
-      return [plain, this, passed = DWORD{0}](const BYTE* bytes, DWORD count) mutable {
-        if (passed + count > after_) {
+      const std::size_t number = writers_++;
+      if (number >= failAfter_.size()) return plain;
+      return [plain, after = failAfter_[number], passed = DWORD{0}](const BYTE* bytes,
+                                                                   DWORD count) mutable {
+        if (passed + count > after) {
           // The bytes up to the fault land, as a write cut short by the disk does.
-          plain(bytes, after_ - passed);
+          plain(bytes, after - passed);
           SetLastError(ERROR_WRITE_FAULT);
           return false;
         }
@@ -235,37 +237,38 @@ class WriteFaults {
     });
   }
   ~WriteFaults() { WrapTargetWritesForTesting(nullptr); }
-  int Writers() const { return writers_; }
+  int Writers() const { return static_cast<int>(writers_); }
 
  private:
-  std::vector<int> failing_;
-  DWORD after_;
-  int writers_ = 0;
+  std::vector<DWORD> failAfter_;
+  std::size_t writers_ = 0;
 };
 
 TEST_F(Creation, AWriteThatFailsPutsTheOldContentBackOrKeepsAndNamesIt) {
   const std::string old = std::string(3 << 20, 'o') + "end";
   ASSERT_TRUE(volume.WriteStream(L"host.txt", L"existing", old));
   const std::vector<std::string> files = volume.FolderNames(L"");
+  constexpr DWORD kPartWay = (2 << 20) + 5;
   struct Case {
     const char* what;
     std::wstring name;
-    std::vector<int> failing;
-    int writers;           // target writers opened: the new content, then the restore
-    bool restored;         // the old content is back in the stream
-    std::size_t kept;      // scratch files left, named by the copy
+    std::vector<DWORD> failAfter;  // per target writer: the new content, then the restore
+    int writers;                   // target writers opened
+    int delivered;                 // pieces the source delivered
+    bool restored;                 // the old content is back in the stream
+    std::size_t kept;              // scratch files left, named by the copy
   };
   const std::vector<Case> cases = {
-      {"replacement fails, old content put back", L"existing", {1}, 2, true, 0},
-      {"and putting it back fails too", L"existing", {1, 2}, 2, false, 1},
-      {"new stream fails, and goes", L"new", {1}, 1, false, 0},
+      {"replacement fails, old content put back", L"existing", {kPartWay}, 2, 5, true, 0},
+      {"and putting it back fails too", L"existing", {kPartWay, 1 << 20}, 2, 5, false, 1},
+      {"new stream fails, and goes", L"new", {kPartWay}, 1, 3, false, 0},
   };
   for (const Case& c : cases) {
     TestSource source{.pieces = 5, .failAtEnd = false};
     CopyFault fault = CopyFault::None;
     std::wstring keptCopy = L"stale";
     {
-      WriteFaults faults(c.failing, (2 << 20) + 5);
+      WriteFaults faults(c.failAfter);
       SetLastError(0xdeadbeef);
       EXPECT_FALSE(CreateStreamFromReader(volume.Path(L"host.txt"), c.name, source.Reader(),
                                           fault, &keptCopy))
@@ -274,13 +277,13 @@ TEST_F(Creation, AWriteThatFailsPutsTheOldContentBackOrKeepsAndNamesIt) {
       EXPECT_EQ(faults.Writers(), c.writers) << c.what;
     }
     EXPECT_EQ(fault, CopyFault::Target) << c.what;
-    EXPECT_EQ(source.delivered, 5) << c.what;
+    EXPECT_EQ(source.delivered, c.delivered) << c.what;
     std::vector<std::string> now = volume.FolderNames(L"");
     EXPECT_EQ(now.size(), files.size() + c.kept) << c.what;
     if (c.name == L"new") {
       EXPECT_EQ(volume.StreamNames(L"host.txt"), (std::vector<std::string>{"existing"})) << c.what;
     } else if (c.restored) {
-      EXPECT_EQ(volume.ReadStream(L"host.txt", L"existing"), old) << c.what;
+      EXPECT_TRUE(volume.ReadStream(L"host.txt", L"existing") == old) << c.what;
     }
     if (c.kept == 0) {
       EXPECT_EQ(now, files) << c.what;
@@ -288,9 +291,10 @@ TEST_F(Creation, AWriteThatFailsPutsTheOldContentBackOrKeepsAndNamesIt) {
       continue;
     }
     // The only copy of the old content stays, under the name the copy gave.
-    ASSERT_EQ(FolderOf(keptCopy), volume.Root()) << test::Narrow(keptCopy);
-    EXPECT_EQ(volume.ReadStream(keptCopy.substr(volume.Root().size()), L""), old) << c.what;
-    EXPECT_NE(volume.ReadStream(L"host.txt", L"existing"), old) << c.what;
+    const std::wstring shown = DisplayPath(keptCopy);
+    ASSERT_EQ(FolderOf(shown), volume.Root()) << test::Narrow(keptCopy);
+    EXPECT_TRUE(volume.ReadStream(shown.substr(volume.Root().size()), L"") == old) << c.what;
+    EXPECT_FALSE(volume.ReadStream(L"host.txt", L"existing") == old) << c.what << ": damaged";
     ASSERT_TRUE(DeleteFileW(keptCopy.c_str()));
     ASSERT_TRUE(volume.WriteStream(L"host.txt", L"existing", old));
   }

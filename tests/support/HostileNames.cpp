@@ -79,12 +79,12 @@ std::vector<HostileStream> MakeHostileNames(NtfsVolume& volume, const std::wstri
   // Natively, each name must be on the volume as written: one trimmed or converted on the way
   // would leave the tests nothing hostile to reach.
   if (!RunningUnderWine()) {
-    for (const HostileStream& stream : made) {
-      if (stream.host.find(L"..\\") != std::wstring::npos) continue;  // listed through POSIX
-      const std::vector<std::string> names = volume.StreamNames(stream.host);
-      if (std::find(names.begin(), names.end(), NarrowName(stream.stream)) == names.end()) {
-        ADD_FAILURE() << "the volume does not hold " << Narrow(stream.host) << ":"
-                      << Narrow(stream.stream) << " as written";
+    for (const HostileStream& one : made) {
+      if (one.host.find(L"..\\") != std::wstring::npos) continue;  // listed through POSIX
+      const std::vector<std::string> names = volume.StreamNames(one.host);
+      if (std::find(names.begin(), names.end(), NarrowName(one.stream)) == names.end()) {
+        ADD_FAILURE() << "the volume does not hold " << Narrow(one.host) << ":"
+                      << Narrow(one.stream) << " as written";
       }
     }
   }
