@@ -85,6 +85,8 @@ int Unblock(const UnblockOptions& options) {
     WriteLine(marker.shown);
     ++count;
   }
+  // An interrupted command has no total to give: the lines above are what was done.
+  if (InterruptionRequested()) return problems.ExitStatus();
   WriteOut((options.dryRun ? L"Would remove " : L"Removed ") + std::to_wstring(count) +
            (count == 1 ? L" zone record\n" : L" zone records\n"));
   return problems.ExitStatus();

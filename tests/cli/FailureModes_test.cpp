@@ -282,7 +282,10 @@ TEST(CliInterrupt, EveryCommandStopsMidWayWithTheItemInHandFinished) {
     } else if (what == "unblock" || what == "delete") {
       // Exactly the items done are reported, each whole, and the command stopped mid-way.
       const std::set<std::string> gone = without(what == "unblock" ? L"Zone.Identifier" : L"s");
-      EXPECT_EQ(gone, std::set<std::string>(lines.begin(), lines.end()));
+      const std::set<std::string> reported(lines.begin(), lines.end());
+      EXPECT_EQ(gone.size(), reported.size());
+      for (const std::string& line : reported) EXPECT_TRUE(gone.contains(line)) << "reported: " << line;
+      for (const std::string& path : gone) EXPECT_TRUE(reported.contains(path)) << "not reported: " << path;
       EXPECT_GT(gone.size(), 0u);
       EXPECT_LT(gone.size(), static_cast<std::size_t>(kHosts)) << "stopped mid-way";
     } else {

@@ -120,16 +120,21 @@ TEST_F(FolderWalker, ListsStreamsDepthFirstWithTheOptionsAndTheMask) {
   }
 }
 
-TEST_F(FolderWalker, ListsAStreamSplitOverSeveralRecordsOnce) {
+TEST(FolderWalkerFragments, ListsAStreamSplitOverSeveralRecordsOnce) {
   SKIP_WITHOUT_BACKUP_READ();
+  test::NtfsVolume volume;
+  ASSERT_TRUE(volume.Ok());
+  ASSERT_TRUE(volume.MakeDir(L"t"));
+  const std::wstring root = volume.Path(L"t\\");
   // ntfs-3g names each of these streams once for every record holding a piece of it.
-  ASSERT_TRUE(test::MakeFragmentedStreams(volume, L"t\frag.bin", {L"one", L"two"}, 300));
-  ASSERT_TRUE(volume.WriteStream(L"t\frag.bin", L"small", "s"));
+  ASSERT_TRUE(test::MakeFragmentedStreams(volume, L"t\\frag.bin", {L"one", L"two"}, 300));
+  ASSERT_TRUE(volume.WriteStream(L"t\\frag.bin", L"small", "s"));
   RecordingHost host;
   test::Scan(host, volume.Path(L"t"), L"*");
   const std::string size = std::to_string(300 * 4096);
-  EXPECT_EQ((Rows{"frag.bin|one|$DATA|Unknown|File|" + size,
-                  "frag.bin|two|$DATA|Unknown|File|" + size, "frag.bin|small|$DATA|Unknown|File|1"}),
+  // Each once, in the order ntfs-3g first names them (its attribute order).
+  EXPECT_EQ((Rows{"frag.bin|one|$DATA|Unknown|File|" + size, "frag.bin|small|$DATA|Unknown|File|1",
+                  "frag.bin|two|$DATA|Unknown|File|" + size}),
             host.RowTexts(root));
   EXPECT_EQ(StreamsFound, 3);
 }

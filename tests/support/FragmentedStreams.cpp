@@ -16,6 +16,7 @@ namespace {
 constexpr DWORD kCluster = 4096;
 constexpr wchar_t kPieces[] = L"fragments";
 constexpr wchar_t kFiller[] = L"fragments-filler";
+constexpr wchar_t kLastFiller[] = L"fragments-filler-last";
 
 // Writes `bytes` to a new file, or appends to `path` until the volume is full when `untilFull`.
 bool WriteAll(const std::wstring& path, const std::string& bytes, bool untilFull) {
@@ -71,7 +72,10 @@ bool MakeFragmentedStreams(NtfsVolume& volume, std::wstring_view host,
       return false;
     }
   }
+  // Large pieces first, then single clusters: the last free clusters (NTFS keeps a zone for the
+  // MFT until the rest is full) go too.
   WriteAll(volume.Path(kFiller), std::string(64 * kCluster, 'f'), true);
+  WriteAll(volume.Path(kLastFiller), cluster, true);
   for (int i = 0; i < files; i += 2) {
     DeleteFileW(volume.Path(std::wstring(kPieces) + L"\\" + std::to_wstring(i)).c_str());
   }
@@ -83,6 +87,7 @@ bool MakeFragmentedStreams(NtfsVolume& volume, std::wstring_view host,
   }
   // The pieces left and the filler go, so the volume has room again for the test.
   DeleteFileW(volume.Path(kFiller).c_str());
+  DeleteFileW(volume.Path(kLastFiller).c_str());
   for (int i = 1; i < files; i += 2) {
     DeleteFileW(volume.Path(std::wstring(kPieces) + L"\\" + std::to_wstring(i)).c_str());
   }
