@@ -8,7 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "cli/Text.h"
-#include "streams/ExactPath.h"
+#include "platform/ExactPath.h"
 #include "streams/TextLoader.h"
 #include "streams/ZoneProbe.h"
 
@@ -150,11 +150,13 @@ std::string JsonLine(const StreamRow& row, const std::optional<ZoneRecord>& zone
   object["stream"] = Utf8(row.SubItems[StreamRow::kStreamName]);
   object["type"] = Utf8(row.SubItems[StreamRow::kStreamType]);
   object["content"] = Utf8(row.SubItems[StreamRow::kContentType]);
+  if (!row.ContentRead) object["content_read"] = false;
   object["base"] = Utf8(row.SubItems[StreamRow::kBaseType]);
   const std::string size = Utf8(row.SubItems[StreamRow::kSize]);
   long long bytes = 0;
   std::from_chars(size.data(), size.data() + size.size(), bytes);
   object["size"] = bytes;
+  if (row.Deleted) object["deleted"] = true;
   if (zone) {
     nlohmann::ordered_json fields = nlohmann::ordered_json::object();
     if (zone->zoneId) fields["ZoneId"] = *zone->zoneId;

@@ -77,20 +77,35 @@ int main(int argc, char** argv) {
   CLI::App* scanCommand = app.add_subcommand(
       "scan", "List the alternate data streams of every entry of FOLDER matching the mask.");
   scanCommand->add_option("FOLDER", scanFolder,
-                          "Folder on an NTFS drive; with --image, a folder inside the image's "
-                          "volume (\\ by default)");
+                          "Folder on an NTFS drive; with --image or --mft, a folder inside the "
+                          "image's volume or the $MFT's tree (\\ by default)");
   std::string scanImage;
   CLI::Option* imageOption = scanCommand->add_option(
       "--image", scanImage,
       "Read the NTFS volume of a disk image or device directly: the image itself, its first "
       "NTFS partition (MBR or GPT), or the volume at --offset");
-  scanCommand->add_option("--offset", scan.offset, "Byte offset of the volume inside --image")
-      ->needs(imageOption);
-  scanCommand
-      ->add_flag("--raw", scan.raw,
-                 "Read the volume beneath FOLDER directly (the device or image it is mounted "
-                 "from) instead of through the file system")
-      ->excludes(imageOption);
+  CLI::Option* offsetOption =
+      scanCommand->add_option("--offset", scan.offset, "Byte offset of the volume inside --image")
+          ->needs(imageOption);
+  CLI::Option* rawOption =
+      scanCommand
+          ->add_flag("--raw", scan.raw,
+                     "Read the volume beneath FOLDER directly (the device or image it is mounted "
+                     "from) instead of through the file system")
+          ->excludes(imageOption);
+  std::string scanMft;
+  CLI::Option* mftOption =
+      scanCommand
+          ->add_option("--mft", scanMft,
+                       "Read a bare $MFT file as triage collectors save it, with no volume: paths "
+                       "from its records' parent references, only resident streams' content "
+                       "probed (the others keep Content Type Unknown)")
+          ->excludes(imageOption)
+          ->excludes(offsetOption)
+          ->excludes(rawOption);
+  scanCommand->add_flag("--deleted", scan.deleted,
+                        "With --image, --raw or --mft: also list the streams that deleted files "
+                        "and folders (records marked free) still hold, marked as deleted");
   scanCommand->add_option("--mask", scanMask, "File mask, * and ? as wildcards")
       ->capture_default_str();
   scanCommand->add_flag("--recurse", scan.recurse, "Walk subfolders too");
@@ -169,15 +184,21 @@ int main(int argc, char** argv) {
   int status = kAllDone;
   try {
     if (scanCommand->parsed()) {
-      if (*imageOption) {
-        scan.image = TakenPath(scanImage);
+      if (*imageOption || *mftOption) {
+        scan.image = TakenPath(*imageOption ? scanImage : scanMft);
+        scan.mft = static_cast<bool>(*mftOption);
         scan.folder = scanFolder.empty() ? L"\\" : FromUtf8(scanFolder);
       } else if (scanFolder.empty()) {
-        std::cerr << "tessaline-cli: FOLDER is required unless --image is given\n\n"
+        std::cerr << "tessaline-cli: FOLDER is required unless --image or --mft is given\n\n"
                   << scanCommand->help(app.get_name());
         return kBadUsage;
       } else {
         scan.folder = TakenPath(scanFolder);
+      }
+      if (scan.deleted && !scan.image && !scan.raw) {
+        std::cerr << "tessaline-cli: --deleted needs --image, --raw or --mft\n\n"
+                  << scanCommand->help(app.get_name());
+        return kBadUsage;
       }
       scan.mask = FromUtf8(scanMask);
       scan.format = formats.at(format);

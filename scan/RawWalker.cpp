@@ -22,10 +22,10 @@
 #include "ntfs/Volume.h"
 #include "ops/Interruption.h"
 #include "platform/Console.h"
+#include "platform/ExactPath.h"
 #include "platform/RawVolume.h"
-#include "platform/SearchMask.h"
-#include "platform/pe_image.h"
-#include "streams/ExactPath.h"
+#include "platform/rules/PeImage.h"
+#include "platform/rules/SearchMask.h"
 #include "streams/TextLoader.h"
 #include "streams/ZoneProbe.h"
 
@@ -78,6 +78,7 @@ class RawWalk {
       std::wstring path;
     };
     std::vector<Level> stack;
+    if (top >= volume_.RecordCount()) return;
     std::vector<bool> entered(volume_.RecordCount(), false);
     entered[top] = true;
     stack.push_back({volume_.Children(top), 0, caption});
@@ -111,6 +112,27 @@ class RawWalk {
     }
   }
 
+  // Records no folder chain from the root reaches, under "\<unreachable>" (a name no folder can
+  // hold): "\<unreachable>\<folder 812>\name", or "\<unreachable>\<record 907>" for one left
+  // with no usable name. Each was told when the volume was loaded.
+  void WalkUnreachable(const std::wstring& root) {
+    const std::wstring apart = JoinPath(root, L"<unreachable>");
+    for (const ntfs::Link& link : volume_.Unreachable()) {
+      if (outputFailed_ || InterruptionRequested()) return;
+      const bool directory = volume_.IsDirectory(link.record);
+      if (link.nameLength == 0) {
+        const std::wstring path = JoinPath(apart, L"<record " + std::to_wstring(link.record) + L">");
+        ListStreams(link.record, path, directory ? L"Folder" : L"File");
+        continue;
+      }
+      const std::wstring name = Wide(volume_.Name(link));
+      if (!mask_.Matches(name)) continue;
+      const std::wstring path =
+          JoinPath(JoinPath(apart, L"<folder " + std::to_wstring(link.parent) + L">"), name);
+      ListStreams(link.record, path, directory ? L"Folder" : L"File");
+    }
+  }
+
   // The zone record of the stream in hand, for JSON.
   std::optional<ZoneRecord> CurrentZone() {
     if (current_ == nullptr || !IsZoneRecord(*current_)) return std::nullopt;
@@ -135,8 +157,12 @@ class RawWalk {
       // it as the walker does; an image's hosts have no path outside the image.
       row.Caption = options_.image ? path : DisplayPath(path);
       if (!options_.image) row.HostPath = path;
-      row.SubItems = {name, L"$DATA", IsImage(stream) ? L"Executable" : L"Unknown", base,
+      // A deleted host says so in every format, in its Base Type.
+      row.Deleted = volume_.IsDeleted(record);
+      row.SubItems = {name, L"$DATA", IsImage(stream) ? L"Executable" : L"Unknown",
+                      row.Deleted ? std::wstring(base) + L" (deleted)" : std::wstring(base),
                       std::to_wstring(stream.size)};
+      row.ContentRead = volume_.HoldsContent(stream);
       ++streamsFound;
       // Rows nobody receives are not worth finding: a failed output ends the walk.
       if (!output_.Add(row)) outputFailed_ = true;
@@ -175,7 +201,7 @@ class RawWalk {
 
   bool IsZoneRecord(const ntfs::StreamInfo& stream) {
     const std::u16string_view name = volume_.Name(stream);
-    if (name != u"Zone.Identifier") return false;
+    if (name != u"Zone.Identifier" || !volume_.HoldsContent(stream)) return false;
     ntfs::Content content;
     return Open(stream, content) && BeginsWithZoneTransfer(Reader(content));
   }
@@ -183,7 +209,10 @@ class RawWalk {
   // The loader's checks over the stream's bytes, read from the disk; nothing is mapped.
   bool IsImage(const ntfs::StreamInfo& stream) {
     // Below a DOS header, or without its "MZ", no image can be valid; spare the read.
-    if (stream.size < 64 || (stream.resident && stream.head != 0x5A4D)) return false;
+    if (stream.size < 64 || (stream.resident && stream.head != 0x5A4D) ||
+        !volume_.HoldsContent(stream)) {
+      return false;
+    }
     ntfs::Content content;
     if (!Open(stream, content)) return false;
     std::string error;
@@ -278,21 +307,35 @@ int RawScan(const ScanOptions& options) {
   std::uint64_t start = 0;
   if (options.offset) {
     start = *options.offset;
-  } else if (!ntfs::FindNtfsStart(read, start, why)) {
+  } else if (!options.mft && !ntfs::FindNtfsStart(read, start, why)) {
     WriteError(DisplayPath(devicePath) + L": " + WideAscii(why));
     return kBadUsage;
   }
   const auto started = std::chrono::steady_clock::now();
-  const std::unique_ptr<ntfs::Volume> volume = ntfs::Volume::Open(read, start, why);
+  const std::unique_ptr<ntfs::Volume> volume =
+      options.mft ? ntfs::Volume::OpenMftFile(read, why) : ntfs::Volume::Open(read, start, why);
+  if (!volume && options.mft) {
+    WriteError(DisplayPath(devicePath) + L": not a readable $MFT: " + WideAscii(why));
+    return kBadUsage;
+  }
   if (!volume) {
     WriteError(DisplayPath(devicePath) + L": not a readable NTFS volume: " + WideAscii(why));
     return kBadUsage;
   }
   int problems = 0;
-  volume->Load([&problems, &devicePath](const std::string& problem) {
-    ++problems;
-    WriteError(DisplayPath(devicePath) + L": " + WideAscii(problem));
-  });
+  volume->Load(
+      [&problems, &devicePath](const std::string& problem) {
+        ++problems;
+        WriteError(DisplayPath(devicePath) + L": " + WideAscii(problem));
+      },
+      [] { return InterruptionRequested(); }, options.deleted);
+  if (volume->Interrupted()) return problems > 0 ? kSomeFailed : kAllDone;
+  // Without its root the volume has no tree to walk; what the records hold is still told above.
+  if (!volume->IsDirectory(ntfs::Volume::kRootRecord)) {
+    WriteError(DisplayPath(devicePath) +
+               L": the root folder (MFT record 5) is missing or damaged; no folder can be walked");
+    return kSomeFailed;
+  }
   const std::optional<std::uint32_t> folder = FindFolder(*volume, inside);
   if (!folder) {
     WriteError(DisplayPath(options.folder) + L": The folder does not exist.");
@@ -314,6 +357,8 @@ int RawScan(const ScanOptions& options) {
     if (!caption.starts_with(L'\\')) caption.insert(caption.begin(), L'\\');
   }
   walk.Walk(*folder, caption);
+  // A scan of the whole volume also lists what no folder chain from the root reaches, apart.
+  if (options.recurse && *folder == ntfs::Volume::kRootRecord) walk.WalkUnreachable(caption);
   // An interrupted walk has no table to align and no completed scan to report.
   if (InterruptionRequested()) return problems + walk.problems > 0 ? kSomeFailed : kAllDone;
   output.Finish(std::chrono::steady_clock::now() - started, walk.streamsFound);
