@@ -12,7 +12,7 @@
 #include "ops/PrivateFile.h"
 #include "ops/StreamCreation.h"
 #include "platform/win32.h"
-#include "streams/ExactPath.h"
+#include "platform/ExactPath.h"
 #include "tests/ops/Filler.h"
 #include "tests/support/NtfsVolume.h"
 
