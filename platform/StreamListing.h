@@ -17,5 +17,6 @@ struct UnlistedStreamsVolume {
 
 // The volume that holds `path` when it is NTFS but its named streams cannot be listed here;
 // nothing otherwise (not NTFS, a volume that lists them, a path that does not resolve). Always
-// nothing on Windows.
+// nothing on Windows. Asks the volume afresh (a drive may have been mounted again since), and
+// the volume queries (GetVolumeInformationW) answer from what it found.
 std::optional<UnlistedStreamsVolume> VolumeWithoutStreamListing(const std::wstring& path);

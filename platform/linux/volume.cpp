@@ -145,18 +145,21 @@ bool ParseRoot(std::wstring_view path, wchar_t& letter, DWORD& error) {
 // With its default (xattr) interface, and with none, the streams are user.* attributes or out of
 // reach and the list answers "operation not supported"; with openxattr they are attributes
 // without a prefix and the list is looked up as a stream of that name, which is not there
-// ("no data"). Listing nothing on such a volume would be a lie. Asked once per volume (per
-// device), at its root.
-bool ListsStreams(const std::string& root, dev_t device) {
+// ("no data"). Listing nothing on such a volume would be a lie. The answer is kept per device
+// for the volume queries, which ask often; `fresh` asks the volume again and replaces it. A
+// device number is used again by the next FUSE mount once one ends, so a drive unmounted and
+// mounted with another interface while the program runs (what the refusal tells the user to
+// do) would otherwise keep the old answer: every command and scan asks afresh before it starts.
+bool ListsStreams(const std::string& root, dev_t device, bool fresh = false) {
   static std::mutex mutex;
   static std::map<dev_t, bool> known;
   std::lock_guard lock(mutex);
   const auto found = known.find(device);
-  if (found != known.end()) return found->second;
+  if (!fresh && found != known.end()) return found->second;
   std::string list;
   const int error = ReadXattr(root, kStreamListAttribute, list);
   const bool lists = error != ENOTSUP && error != EOPNOTSUPP && error != ENODATA;
-  known.emplace(device, lists);
+  known[device] = lists;
   return lists;
 }
 
@@ -328,7 +331,7 @@ std::optional<UnlistedStreamsVolume> VolumeWithoutStreamListing(const std::wstri
     return std::nullopt;
   }
   const bool ntfs3g = info.f_type == kFuseMagic && ReadNtfsAttributes(mount.point).has_value();
-  if (ntfs3g && !ListsStreams(mount.point, rootInfo.st_dev)) {
+  if (ntfs3g && !ListsStreams(mount.point, rootInfo.st_dev, true)) {
     return UnlistedStreamsVolume{FromWtf8(mount.point), FromWtf8(mount.source), L"ntfs-3g"};
   }
   if (IsKernelNtfs(mount.type)) {

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/StreamListing.h"
 #include "tests/cli/CliProcess.h"
 #include "tests/support/NtfsVolume.h"
 
@@ -47,6 +48,9 @@ TEST(CliUnlistedVolume, EveryCommandRefusesItWithBothRemedies) {
   ASSERT_EQ(0, setxattr(volume.PosixPath(L"h.txt").c_str(), "user.s", hidden.data(),
                         hidden.size(), 0));
 
+  // As every command asks first; it also renews what the volume queries know of a device number
+  // an earlier volume of this process had.
+  ASSERT_TRUE(VolumeWithoutStreamListing(volume.Root()).has_value());
   wchar_t fileSystem[32] = {};
   ASSERT_TRUE(GetVolumeInformationW(volume.Root().c_str(), nullptr, 0, nullptr, nullptr, nullptr,
                                     fileSystem, 32));
