@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/win32_cng.h"
+#include "tests/support/Skips.h"
 
 namespace tessaline::test {
 namespace {
@@ -29,8 +30,11 @@ TEST(BCrypt, DigestLengthsAndMisuse) {
     EXPECT_EQ(STATUS_SUCCESS, BCryptDestroyHash(hash));
     EXPECT_EQ(STATUS_SUCCESS, BCryptCloseAlgorithmProvider(provider, 0));
   }
-  BCRYPT_ALG_HANDLE provider = nullptr;
-  EXPECT_EQ(STATUS_NOT_FOUND, BCryptOpenAlgorithmProvider(&provider, L"CRC32", nullptr, 0));
+  if (!LeaveOutUnderWine("an algorithm no provider offers",
+                         "Wine answers STATUS_NOT_IMPLEMENTED where Windows documents STATUS_NOT_FOUND")) {
+    BCRYPT_ALG_HANDLE provider = nullptr;
+    EXPECT_EQ(STATUS_NOT_FOUND, BCryptOpenAlgorithmProvider(&provider, L"CRC32", nullptr, 0));
+  }
 }
 
 }  // namespace

@@ -80,9 +80,11 @@ TEST(ZoneTransferRecord, EncodingsAsWritersWriteThem) {
     SCOPED_TRACE(what);
     EXPECT_EQ(expected, ParseZoneTransferBytes(bytes));
   }
-  // Values outside ASCII survive the decoding.
+  // Values outside ASCII survive the decoding. (Without a mark they are read in the ANSI code
+  // page, as Windows reads a profile: UTF-8 on the Linux layer, cp1252 under Wine.)
   EXPECT_EQ((Entries{{L"HostUrl", L"https://b\u00FCcher.example/\u6587"}}),
-            ParseZoneTransferBytes("[ZoneTransfer]\nHostUrl=https://b\xC3\xBC" "cher.example/\xE6\x96\x87\n").entries);
+            ParseZoneTransferBytes("\xEF\xBB\xBF[ZoneTransfer]\nHostUrl=https://b\xC3\xBC"
+                                   "cher.example/\xE6\x96\x87\n").entries);
 }
 
 TEST(ZoneTransferRecord, ReadFromAStreamOnTheVolume) {
