@@ -8,7 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "cli/Text.h"
-#include "streams/ExactPath.h"
+#include "platform/ExactPath.h"
 #include "streams/TextLoader.h"
 #include "streams/ZoneProbe.h"
 

@@ -6,10 +6,10 @@
 #include "cli/ScanOutput.h"
 #include "ops/Interruption.h"
 #include "platform/Console.h"
+#include "platform/ExactPath.h"
 #include "platform/uFuncUtils.h"
 #include "platform/win32.h"
 #include "scan/ScanFlags.h"
-#include "streams/ExactPath.h"
 #include "streams/VolumeProbes.h"
 
 namespace tessaline::cli {

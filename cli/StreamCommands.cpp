@@ -10,9 +10,9 @@
 #include "ops/StreamExtraction.h"
 #include "ops/StreamRemoval.h"
 #include "platform/Console.h"
+#include "platform/ExactPath.h"
 #include "platform/uFuncUtils.h"
 #include "platform/win32.h"
-#include "streams/ExactPath.h"
 
 namespace tessaline::cli {
 namespace {

@@ -5,7 +5,7 @@
 #include "ops/StreamCreation.h"
 #include "ops/StreamRemoval.h"
 #include "platform/Console.h"
-#include "streams/ExactPath.h"
+#include "platform/ExactPath.h"
 
 namespace tessaline::cli {
 namespace {

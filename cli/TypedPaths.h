@@ -1,5 +1,5 @@
 // Paths typed on the command line, taken once: made full paths as the platform reads an argument,
-// then exact (streams/ExactPath.h). A stream argument is split first, so only its host is
+// then exact (platform/ExactPath.h). A stream argument is split first, so only its host is
 // normalised and the stream name goes on exactly as typed: "h.txt:a." names the stream "a.",
 // never "a".
 #pragma once

@@ -6,9 +6,9 @@
 #include "cli/ConsoleHost.h"
 #include "ops/Interruption.h"
 #include "ops/StreamRemoval.h"
+#include "platform/ExactPath.h"
 #include "platform/uFuncUtils.h"
 #include "scan/StreamCursor.h"
-#include "streams/ExactPath.h"
 #include "streams/ZoneProbe.h"
 
 namespace tessaline::cli {

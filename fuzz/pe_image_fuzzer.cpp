@@ -7,7 +7,7 @@
 #include <cstring>
 #include <span>
 
-#include "platform/pe_image.h"
+#include "platform/rules/PeImage.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t size) {
   using namespace tessaline::platform;

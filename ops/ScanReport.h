@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "ops/WebAddresses.h"
+#include "generated/Version.h"
 #include "scan/StreamRow.h"
 
 namespace tessaline {
@@ -15,7 +15,7 @@ namespace tessaline {
 // 05 secs", "Streams Found: 3").
 struct ReportHeader {
   std::wstring title;
-  std::wstring webAddress{kHomePageAddress};  // the second line
+  std::wstring webAddress{L"" TESSALINE_HOME_PAGE};  // the second line
   std::wstring status;
   std::wstring elapsed;
   std::wstring streamsFound;

@@ -7,8 +7,8 @@
 #include "ops/FileHandle.h"
 #include "ops/Interruption.h"
 #include "ops/PrivateFile.h"
+#include "platform/ExactPath.h"
 #include "platform/win32.h"
-#include "streams/ExactPath.h"
 
 namespace tessaline {
 namespace {

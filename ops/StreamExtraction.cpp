@@ -4,9 +4,9 @@
 #include "ops/PrivateFile.h"
 #include "ops/StreamCopy.h"
 #include "ops/StreamRemoval.h"
+#include "platform/ExactPath.h"
 #include "platform/uFuncUtils.h"
 #include "platform/win32.h"
-#include "streams/ExactPath.h"
 #include "streams/StreamNames.h"
 
 namespace tessaline {

@@ -3,11 +3,11 @@
 #include <memory>
 #include <optional>
 
+#include "platform/ExactPath.h"
 #include "platform/uFuncUtils.h"
 #include "scan/EnteredFolders.h"
 #include "scan/ScanFlags.h"
 #include "scan/StreamCursor.h"
-#include "streams/ExactPath.h"
 #include "streams/ImageProbe.h"
 #include "streams/StreamNames.h"
 #include "streams/VolumeProbes.h"

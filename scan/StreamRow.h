@@ -1,5 +1,5 @@
 // One row of the result list: the host path as caption and five sub-items in column order, and
-// the exact path of the host that the row's actions use (streams/ExactPath.h).
+// the exact path of the host that the row's actions use (platform/ExactPath.h).
 #pragma once
 
 #include <array>

@@ -1,6 +1,6 @@
 #include "streams/StreamRecords.h"
 
-#include "streams/TextDecode.h"
+#include "platform/TextDecode.h"
 
 namespace tessaline {
 namespace {

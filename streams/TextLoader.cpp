@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "streams/TextDecode.h"
+#include "platform/TextDecode.h"
 
 namespace tessaline {
 namespace {

@@ -1,8 +1,8 @@
 #include "ui/FormCreateAds.h"
 
 #include "ops/StreamCreation.h"
+#include "platform/ExactPath.h"
 #include "platform/uFuncUtils.h"
-#include "streams/ExactPath.h"
 #include "ui/MessageFlags.h"
 #include "ui_resources.h"
 

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "ui/ShellCommands.h"
-#include "ops/WebAddresses.h"
+#include "ui/WebAddresses.h"
 #include "ui_resources.h"
 
 namespace tessaline {

@@ -1,11 +1,11 @@
 #include "ui/uQuendrel.h"
 
 #include "ops/SpecialFolder.h"
+#include "platform/ExactPath.h"
 #include "platform/uFuncUtils.h"
 #include "platform/win32.h"
 #include "scan/FolderWalker.h"
 #include "scan/ScanFlags.h"
-#include "streams/ExactPath.h"
 #include "streams/ImageProbe.h"
 #include "streams/VolumeProbes.h"
 #include "ui/MessageFlags.h"

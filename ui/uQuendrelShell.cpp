@@ -3,11 +3,11 @@
 // failed shell call all end the command silently.
 #include <string>
 
+#include "platform/ExactPath.h"
 #include "platform/uFuncUtils.h"
-#include "ui/ShellCommands.h"
-#include "ops/WebAddresses.h"
-#include "streams/ExactPath.h"
 #include "streams/StreamNames.h"
+#include "ui/ShellCommands.h"
+#include "ui/WebAddresses.h"
 #include "ui/uFrmAbout.h"
 #include "ui/uQuendrel.h"
 

@@ -17,7 +17,7 @@
 #include "platform/linux/ntfs.h"
 #include "platform/linux/path.h"
 #include "platform/linux/unicode.h"
-#include "platform/SearchMask.h"
+#include "platform/rules/SearchMask.h"
 
 namespace tessaline::platform {
 namespace {

@@ -1,7 +1,7 @@
 // CreateFileMappingW, for the one use Tessaline makes of it: asking whether a file or stream is
 // an executable image. Section objects need a memory manager that Linux does not have in this
 // form, so only image sections are created, and only as a verdict: the layer validates the PE
-// headers with its own validator (pe_image.cpp) and never maps a view or runs anything.
+// headers with its own validator (platform/rules/PeImage.cpp) and never maps a view or runs anything.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,7 +11,7 @@
 
 #include "platform/linux/errors.h"
 #include "platform/linux/handles.h"
-#include "platform/pe_image.h"
+#include "platform/rules/PeImage.h"
 #include "platform/win32.h"
 
 namespace tessaline::platform {

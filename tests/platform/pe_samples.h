@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/pe_image.h"
+#include "platform/rules/PeImage.h"
 
 namespace tessaline::test {
 

@@ -10,7 +10,7 @@
 #include <span>
 #include <string>
 
-#include "platform/pe_image.h"
+#include "platform/rules/PeImage.h"
 #include "tests/platform/pe_samples.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "ops/WebAddresses.h"
+#include "ui/WebAddresses.h"
 
 #include "platform/win32.h"
 

@@ -22,10 +22,10 @@
 #include "ntfs/Volume.h"
 #include "ops/Interruption.h"
 #include "platform/Console.h"
+#include "platform/ExactPath.h"
 #include "platform/RawVolume.h"
-#include "platform/SearchMask.h"
-#include "platform/pe_image.h"
-#include "streams/ExactPath.h"
+#include "platform/rules/PeImage.h"
+#include "platform/rules/SearchMask.h"
 #include "streams/TextLoader.h"
 #include "streams/ZoneProbe.h"
 

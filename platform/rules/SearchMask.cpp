@@ -1,5 +1,5 @@
 // Search masks the way FindFirstFileW and NTFS treat them (see SearchMask.h).
-#include "platform/SearchMask.h"
+#include "platform/rules/SearchMask.h"
 
 #include <vector>
 

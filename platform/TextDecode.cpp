@@ -1,4 +1,4 @@
-#include "streams/TextDecode.h"
+#include "platform/TextDecode.h"
 
 namespace tessaline {
 namespace {

@@ -6,7 +6,7 @@
 // Every size is computed in 64 bits from 32-bit fields, so nothing here can wrap: the largest sum
 // is a 32-bit address plus a 32-bit size rounded up to a 32-bit alignment, below 2^34. The file
 // size is clamped to 2^40 before use, which changes no comparison (every offset is below 2^34).
-#include "platform/pe_image.h"
+#include "platform/rules/PeImage.h"
 
 #include <algorithm>
 #include <array>

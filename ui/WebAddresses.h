@@ -1,19 +1,22 @@
-// The web addresses the program opens or writes, in one place. They sit with the operations
-// because the scan report names the home page, and the windows above read them from here.
+// The web addresses the windows open, in one place. The home page is the project's own
+// (HOMEPAGE_URL in the top CMakeLists.txt, through the generated version header), because the
+// scan report names it too.
 //
 // The maker's three pages are placeholders under example.com, a domain reserved for
 // documentation (RFC 2606), so that no page of anyone else is ever opened in the program's name.
-// Replace them here with the project's own pages once it has them; the About box shows the home
+// Replace them with the project's own pages once it has them; the About box shows the home
 // page's address as its link text, so it follows.
 #pragma once
 
 #include <string>
 #include <string_view>
 
+#include "generated/Version.h"
+
 namespace tessaline {
 
 // PLACEHOLDER. The maker's home page: the Help menu's "Homepage" and the About box's link.
-inline constexpr std::wstring_view kHomePageAddress = L"https://www.example.com/tessaline/";
+inline constexpr std::wstring_view kHomePageAddress = L"" TESSALINE_HOME_PAGE;
 // PLACEHOLDER. The maker's page on Facebook: the About box's "like" picture.
 inline constexpr std::wstring_view kFacebookPageAddress =
     L"https://www.example.com/tessaline/facebook";

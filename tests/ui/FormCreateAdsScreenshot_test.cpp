@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <string>
 
-#include "tests/ui_ops/NativeDriver.h"
+#include "tests/ui/NativeDriver.h"
 #include "ui/FormCreateAds.h"
 
 namespace tessaline::test {

@@ -1,4 +1,4 @@
-#include "streams/ExactPath.h"
+#include "platform/ExactPath.h"
 
 #include <cstdint>
 

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "tests/support/NtfsVolume.h"
-#include "ops/WebAddresses.h"
+#include "ui/WebAddresses.h"
 
 namespace tessaline::test {
 namespace {

@@ -1,5 +1,5 @@
 #include "forms/win32/Win32Driver.h"
-#include "tests/ui_ops/NativeDriver.h"
+#include "tests/ui/NativeDriver.h"
 
 namespace tessaline::test {
 

@@ -1,5 +1,5 @@
 #include "forms/qt/QtDriver.h"
-#include "tests/ui_ops/NativeDriver.h"
+#include "tests/ui/NativeDriver.h"
 
 namespace tessaline::test {
 
