@@ -124,32 +124,29 @@ bool IsUsableStreamName(std::wstring_view streamName) {
   return streamName.find(L':') != 0;
 }
 
-bool CreateStreamFromFile(const std::wstring& host, const std::wstring& fileToJoin,
-                          const std::wstring& streamName) {
-  if (!IsUsableStreamName(streamName)) return false;
+bool CreateStreamFromFile(const ExactPath& stream, const ExactPath& fileToJoin) {
+  if (!stream.IsStream() || !IsUsableStreamName(stream.StreamName())) return false;
   FileHandle source(CreateFileW(fileToJoin.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
                                 OPEN_EXISTING, 0, nullptr));
   if (!source.Valid()) return false;
   ULONGLONG size = 0;
   if (!QueryFileSize(source.Get(), size) || size > kLargestSource) return false;
   CopyFault fault = CopyFault::None;
-  return CreateStreamFromReader(host, streamName, FileReader(source.Get()), fault);
+  return CreateStreamFromReader(stream, FileReader(source.Get()), fault);
 }
 
-bool CreateStreamFromReader(const std::wstring& host, const std::wstring& streamName,
-                            const ByteReader& read, CopyFault& fault) {
+bool CreateStreamFromReader(const ExactPath& stream, const ByteReader& read, CopyFault& fault) {
   fault = CopyFault::Target;
-  if (!IsUsableStreamName(streamName)) {
+  if (!stream.IsStream() || !IsUsableStreamName(stream.StreamName())) {
     SetLastError(ERROR_INVALID_NAME);
     return false;
   }
-  const std::wstring exactHost = TakeTypedPath(host);
-  if (exactHost.empty()) {
+  if (stream.HostText().empty()) {
     SetLastError(ERROR_PATH_NOT_FOUND);
     return false;
   }
-  const std::wstring targetPath = ExactStreamPath(exactHost, streamName);
-  FileHandle target(CreateFileW(targetPath.c_str(), GENERIC_READ | GENERIC_WRITE,
+  const std::wstring exactHost(stream.HostText());
+  FileHandle target(CreateFileW(stream.c_str(), GENERIC_READ | GENERIC_WRITE,
                                 FILE_SHARE_READ, nullptr, OPEN_ALWAYS, 0, nullptr));
   if (!target.Valid()) return false;
   const bool existed = GetLastError() == ERROR_ALREADY_EXISTS;
@@ -166,7 +163,7 @@ bool CreateStreamFromReader(const std::wstring& host, const std::wstring& stream
     // The stream is this copy's own making: it goes, and the error that decided stays.
     const DWORD error = GetLastError();
     target.Close();
-    DeleteFileW(targetPath.c_str());
+    DeleteFileW(stream.c_str());
     SetLastError(error);
   }
   return done;

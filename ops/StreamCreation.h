@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "ops/StreamCopy.h"
+#include "platform/ExactPath.h"
 #include "streams/TextLoader.h"
 
 namespace tessaline {
@@ -14,16 +15,13 @@ namespace tessaline {
 // only dots and blanks, or nothing before a colon). Anything else goes to the platform as typed.
 bool IsUsableStreamName(std::wstring_view streamName);
 
-// Paths: exact ones, or full plain ones taken as typed.
-//
-// Copies the whole of `fileToJoin` into host:streamName, creating the stream or replacing an
+// Copies the whole of `fileToJoin` into the named stream `stream`, creating it or replacing an
 // existing one, through CreateStreamFromReader. Sources of 4 GiB or more are refused. True only
 // when the whole content was written; on any failure the stream is as it was.
-bool CreateStreamFromFile(const std::wstring& host, const std::wstring& fileToJoin,
-                          const std::wstring& streamName);
+bool CreateStreamFromFile(const ExactPath& stream, const ExactPath& fileToJoin);
 
 // The one way this program writes a stream: everything `read` delivers, until it delivers
-// nothing, becomes the content of host:streamName, in pieces and without a size limit.
+// nothing, becomes the content of the named stream `stream`, in pieces and without a size limit.
 // - The stream is claimed first, open for reading and writing with only reading shared, so a
 //   second writer (another copy, another process) is refused with ERROR_SHARING_VIOLATION and
 //   two copies never mix.
@@ -36,7 +34,6 @@ bool CreateStreamFromFile(const std::wstring& host, const std::wstring& fileToJo
 // - A stream that did not exist before is removed again on failure; the scratch files are
 //   removed on every path, and no other file or stream is ever opened.
 // False on any failure, with `fault` and the last error saying which end failed and why.
-bool CreateStreamFromReader(const std::wstring& host, const std::wstring& streamName,
-                            const ByteReader& read, CopyFault& fault);
+bool CreateStreamFromReader(const ExactPath& stream, const ByteReader& read, CopyFault& fault);
 
 }  // namespace tessaline

@@ -1,10 +1,12 @@
 // One row of the result list: the host path as caption and five sub-items in column order, and
-// the exact path of the host that the row's actions use (platform/ExactPath.h).
+// the exact path of the host that the row's actions use. Made from a finding (scan/Finding.h).
 #pragma once
 
 #include <array>
 #include <cstddef>
 #include <string>
+
+#include "platform/ExactPath.h"
 
 namespace tessaline {
 
@@ -18,7 +20,7 @@ struct StreamRow {
 
   std::wstring Caption;  // the host's full path, as the list shows it
   std::array<std::wstring, 5> SubItems;
-  std::wstring HostPath = {};  // the host's exact path, by which every action reaches it
+  ExactPath Host = {};  // the host's exact path, by which every action reaches it
 };
 
 }  // namespace tessaline

@@ -74,7 +74,7 @@ void TForm1::DeleteAllStreams1Click(Component&) {
   if (Message(kConfirmDeleteAll, kMessageConfirm) == kIdNo) return;
   // Exactly the streams listed when the user said yes: whatever the pump below lets happen to
   // the list, no other stream is deleted.
-  std::vector<std::wstring> confirmed;
+  std::vector<ExactPath> confirmed;
   const int count = Lv.RowCount();
   confirmed.reserve(static_cast<std::size_t>(count));
   for (int i = 0; i < count; ++i) confirmed.push_back(RowStreamPath(Lv.Row(i)));
@@ -102,8 +102,8 @@ void TForm1::DeleteFile1Click(Component&) {
   const ListItem* row = Lv.Selected();
   if (row == nullptr) return;
   // A folder host ends here: the test refuses directories.
-  const std::wstring host = RowHostPath(*row);
-  if (!FileExists(host)) return;
+  const ExactPath host = RowHostPath(*row);
+  if (!FileExists(host.Win32())) return;
   switch (RemoveFile(host)) {
     case FileRemoval::Deleted:
       Message(kFileDeleted, kMessageInformation);
@@ -125,7 +125,7 @@ void TForm1::ExtractStream1Click(Component&) {
   // Silent whatever happens: a failure (out of memory included) simply ends the command.
   try {
     const std::wstring extracts = GetExtractsFolder();
-    if (ExtractStream(RowHostPath(*row), row->SubItems().at(StreamRow::kStreamName), extracts)) {
+    if (ExtractStream(RowStreamPath(*row), extracts)) {
       App().Services().shellOpen(extracts);
     }
   } catch (...) {

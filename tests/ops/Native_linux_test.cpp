@@ -137,8 +137,8 @@ TEST(StreamCreationLinux, SourcesOf4GiBOrMoreAreRefused) {
   // ntfs-3g extends a file sparsely, so a 64 MiB volume holds it.
   const std::string big = volume.PosixPath(L"big.bin");
   ASSERT_EQ(truncate(big.c_str(), (1LL << 32) + 5), 0) << big;
-  EXPECT_FALSE(CreateStreamFromFile(volume.Path(L"host.txt"), volume.Path(L"big.bin"),
-                                    L"existing"));
+  EXPECT_FALSE(CreateStreamFromFile(volume.ExactStream(L"host.txt", L"existing"),
+                                    volume.Exact(L"big.bin")));
   EXPECT_EQ(volume.ReadStream(L"host.txt", L"existing"), "old stream");
 }
 
