@@ -141,44 +141,42 @@ void AddDelete(CLI::App& app, int& status) {
   });
 }
 
+// What extract and add are given: a stream as typed, and a file (or "-").
+struct StreamAndFile {
+  std::string stream;
+  std::string file;
+};
+
 void AddExtract(CLI::App& app, int& status) {
-  struct Arguments {
-    std::string stream;
-    std::string output;
-  };
-  auto arguments = std::make_shared<Arguments>();
+  auto arguments = std::make_shared<StreamAndFile>();
   CLI::App* extract = app.add_subcommand(
       "extract", "Copy a stream's bytes into a file (by default \"<file> - <stream>\" in the "
                  "current folder) or to standard output; the file appears only when complete, "
                  "and a failed copy leaves an earlier file of that name as it was.");
   extract->add_option("STREAMPATH", arguments->stream, "The stream, as host:name")->required();
   CLI::Option* output =
-      extract->add_option("-o,--output", arguments->output, "Output file, - for standard output")
+      extract->add_option("-o,--output", arguments->file, "Output file, - for standard output")
           ->transform(TakenPath(true));
   extract->callback([&status, arguments, output] {
     std::optional<std::wstring> target;
-    if (*output) target = FromUtf8(arguments->output);
+    if (*output) target = FromUtf8(arguments->file);
     Starting();
     status = Extract(FromUtf8(arguments->stream), target);
   });
 }
 
 void AddAdd(CLI::App& app, int& status) {
-  struct Arguments {
-    std::string stream;
-    std::string source;
-  };
-  auto arguments = std::make_shared<Arguments>();
+  auto arguments = std::make_shared<StreamAndFile>();
   CLI::App* add = app.add_subcommand(
       "add", "Create or replace the stream HOST:NAME with the content of FILE (- reads standard "
              "input); an existing stream stays as it was when the copy fails or is interrupted.");
   add->add_option("HOST:NAME", arguments->stream, "The stream to write")->required();
-  add->add_option("FILE", arguments->source, "Source file, - for standard input")
+  add->add_option("FILE", arguments->file, "Source file, - for standard input")
       ->required()
       ->transform(TakenPath(true));
   add->callback([&status, arguments] {
     Starting();
-    status = Add(FromUtf8(arguments->stream), FromUtf8(arguments->source));
+    status = Add(FromUtf8(arguments->stream), FromUtf8(arguments->file));
   });
 }
 
