@@ -12,6 +12,7 @@
 #include "ops/StreamCreation.h"
 #include "platform/win32.h"
 #include "tests/ops/Filler.h"
+#include "tests/support/ExactPaths.h"
 #include "tests/support/NtfsVolume.h"
 
 namespace tessaline {
@@ -56,7 +57,7 @@ class Creation : public ::testing::Test {
     ASSERT_TRUE(volume.MakeDir(L"folder"));
   }
   bool Create(std::wstring_view host, std::wstring_view join, const std::wstring& name) {
-    return CreateStreamFromFile(volume.ExactStream(host, name), volume.Exact(join));
+    return CreateStreamFromFile(test::ExactStream(volume, host, name), test::Exact(volume, join));
   }
   bool StreamExists(const std::wstring& name) {
     return GetFileAttributesW(volume.Path(L"host.txt:" + name).c_str()) !=
@@ -148,7 +149,7 @@ TEST_F(Creation, FailuresLeaveTheTargetAndEveryOtherStreamByteForByte) {
     ClearInterruption();
     CopyFault fault = CopyFault::None;
     SetLastError(0xdeadbeef);
-    EXPECT_FALSE(CreateStreamFromReader(volume.ExactStream(L"host.txt", c.name), c.source.Reader(), fault))
+    EXPECT_FALSE(CreateStreamFromReader(test::ExactStream(volume, L"host.txt", c.name), c.source.Reader(), fault))
         << c.what;
     EXPECT_EQ(fault, c.fault) << c.what;
     EXPECT_EQ(GetLastError(), c.error) << c.what;
@@ -166,7 +167,7 @@ TEST_F(Creation, FailuresLeaveTheTargetAndEveryOtherStreamByteForByte) {
     ASSERT_TRUE(writer.valid()) << writer.error();
     TestSource source{.pieces = 1, .failAtEnd = false};
     CopyFault fault = CopyFault::None;
-    EXPECT_FALSE(CreateStreamFromReader(volume.ExactStream(L"host.txt", L"existing"), source.Reader(),
+    EXPECT_FALSE(CreateStreamFromReader(test::ExactStream(volume, L"host.txt", L"existing"), source.Reader(),
                                         fault));
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SHARING_VIOLATION));
     EXPECT_EQ(source.delivered, 0) << "refused before the source is read";
@@ -176,7 +177,7 @@ TEST_F(Creation, FailuresLeaveTheTargetAndEveryOtherStreamByteForByte) {
 
   TestSource whole{.pieces = 3, .piece = 1000, .failAtEnd = false};
   CopyFault fault = CopyFault::None;
-  EXPECT_TRUE(CreateStreamFromReader(volume.ExactStream(L"host.txt", L"existing"), whole.Reader(), fault));
+  EXPECT_TRUE(CreateStreamFromReader(test::ExactStream(volume, L"host.txt", L"existing"), whole.Reader(), fault));
   EXPECT_EQ(fault, CopyFault::None);
   EXPECT_EQ(volume.ReadStream(L"host.txt", L"existing"),
             std::string(1000, 'a') + std::string(1000, 'b') + std::string(1000, 'c'));
@@ -199,7 +200,7 @@ TEST_F(Creation, AFullVolumeLeavesTheStreamItReplaces) {
     EXPECT_FALSE(Create(L"host.txt", L"source.bin", L"existing")) << spareMiB;
     TestSource source{.pieces = 6, .failAtEnd = false};
     CopyFault fault = CopyFault::None;
-    EXPECT_FALSE(CreateStreamFromReader(volume.ExactStream(L"host.txt", L"existing"), source.Reader(),
+    EXPECT_FALSE(CreateStreamFromReader(test::ExactStream(volume, L"host.txt", L"existing"), source.Reader(),
                                         fault))
         << spareMiB;
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_DISK_FULL)) << spareMiB;

@@ -7,6 +7,7 @@
 
 #include "ops/StreamRemoval.h"
 #include "platform/win32.h"
+#include "tests/support/ExactPaths.h"
 #include "tests/support/NtfsVolume.h"
 #include "tests/support/Skips.h"
 
@@ -47,7 +48,7 @@ class Removal : public ::testing::Test {
 TEST_F(Removal, StreamGoesAndTheHostKeepsItsContentOtherStreamsAndAttributes) {
   const std::wstring host = volume.Path(L"host.txt");
   ASSERT_TRUE(volume.SetAttributes(L"host.txt", kKept));
-  EXPECT_TRUE(ForceDeleteFile(volume.ExactStream(L"host.txt", L"s1")));
+  EXPECT_TRUE(ForceDeleteFile(test::ExactStream(volume, L"host.txt", L"s1")));
   EXPECT_FALSE(Exists(host + L":s1"));
   EXPECT_EQ(volume.ReadStream(L"host.txt", L""), "content");
   EXPECT_EQ(volume.ReadStream(L"host.txt", L"s2"), "two");
@@ -55,7 +56,7 @@ TEST_F(Removal, StreamGoesAndTheHostKeepsItsContentOtherStreamsAndAttributes) {
 
   // Twice the same stream: the second time there is nothing to remove.
   SetLastError(0xdeadbeef);
-  EXPECT_FALSE(ForceDeleteFile(volume.ExactStream(L"host.txt", L"s1")));
+  EXPECT_FALSE(ForceDeleteFile(test::ExactStream(volume, L"host.txt", L"s1")));
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
   ExpectAttributes(host, kKept);
 }
@@ -63,14 +64,14 @@ TEST_F(Removal, StreamGoesAndTheHostKeepsItsContentOtherStreamsAndAttributes) {
 TEST_F(Removal, FolderStreamGoesAndTheFolderKeepsItsAttributes) {
   const std::wstring folder = volume.Path(L"folder");
   ASSERT_TRUE(volume.SetAttributes(L"folder", FILE_ATTRIBUTE_HIDDEN));
-  EXPECT_TRUE(ForceDeleteFile(volume.ExactStream(L"folder", L"f")));
+  EXPECT_TRUE(ForceDeleteFile(test::ExactStream(volume, L"folder", L"f")));
   EXPECT_FALSE(Exists(folder + L":f"));
   ExpectAttributes(folder, FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_HIDDEN);
 }
 
 TEST_F(Removal, ReadOnlyFileIsDeleted) {
   ASSERT_TRUE(volume.SetAttributes(L"host.txt", FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN));
-  EXPECT_TRUE(ForceDeleteFile(volume.Exact(L"host.txt")));
+  EXPECT_TRUE(ForceDeleteFile(test::Exact(volume, L"host.txt")));
   EXPECT_FALSE(Exists(volume.Path(L"host.txt")));
 }
 
@@ -81,7 +82,7 @@ TEST_F(Removal, WhatIsHeldOpenWithoutDeleteSharingStaysWithItsAttributes) {
     ScopedHandle held(host + L":s1", GENERIC_READ, FILE_SHARE_READ);
     ASSERT_TRUE(held.valid()) << held.error();
     SetLastError(0xdeadbeef);
-    EXPECT_FALSE(ForceDeleteFile(volume.ExactStream(L"host.txt", L"s1")));
+    EXPECT_FALSE(ForceDeleteFile(test::ExactStream(volume, L"host.txt", L"s1")));
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SHARING_VIOLATION));
     EXPECT_EQ(volume.ReadStream(L"host.txt", L"s1"), "one");
     ExpectAttributes(host, FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_ARCHIVE);
@@ -89,7 +90,7 @@ TEST_F(Removal, WhatIsHeldOpenWithoutDeleteSharingStaysWithItsAttributes) {
   {
     ScopedHandle held(host, GENERIC_READ, FILE_SHARE_READ);
     ASSERT_TRUE(held.valid()) << held.error();
-    EXPECT_FALSE(ForceDeleteFile(volume.Exact(L"host.txt")));
+    EXPECT_FALSE(ForceDeleteFile(test::Exact(volume, L"host.txt")));
     EXPECT_TRUE(Exists(host));
     ExpectAttributes(host, FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_ARCHIVE);
   }
@@ -107,12 +108,12 @@ TEST_F(Removal, ListedStreamOutcomes) {
     StreamRemoval expected;
   };
   const std::vector<Case> cases = {
-      {volume.ExactStream(L"host.txt", L"s1"), StreamRemoval::Deleted},
-      {volume.ExactStream(L"host.txt", L"s1"), StreamRemoval::Gone},  // the same row twice
-      {volume.ExactStream(L"held.txt", L"h"), StreamRemoval::Failed},
-      {volume.ExactStream(L"folder", L"f"), StreamRemoval::Deleted},
-      {volume.ExactStream(L"folder", L"f"), StreamRemoval::Gone},
-      {volume.ExactStream(L"missing.txt", L"s"), StreamRemoval::Gone},
+      {test::ExactStream(volume, L"host.txt", L"s1"), StreamRemoval::Deleted},
+      {test::ExactStream(volume, L"host.txt", L"s1"), StreamRemoval::Gone},  // the same row twice
+      {test::ExactStream(volume, L"held.txt", L"h"), StreamRemoval::Failed},
+      {test::ExactStream(volume, L"folder", L"f"), StreamRemoval::Deleted},
+      {test::ExactStream(volume, L"folder", L"f"), StreamRemoval::Gone},
+      {test::ExactStream(volume, L"missing.txt", L"s"), StreamRemoval::Gone},
   };
   for (std::size_t i = 0; i < cases.size(); ++i) {
     EXPECT_EQ(RemoveListedStream(cases[i].stream), cases[i].expected)

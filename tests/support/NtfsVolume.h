@@ -23,7 +23,6 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/ExactPath.h"
 #include "platform/win32.h"
 
 namespace tessaline::test {
@@ -55,12 +54,6 @@ class NtfsVolume {
   const std::wstring& Root() const { return root_; }
   // Root() + relative.
   std::wstring Path(std::wstring_view relative) const;
-  // Path(relative) taken as typed text is, and its named stream `name`: how the operations
-  // under test are handed what a person picked or the walk listed.
-  ExactPath Exact(std::wstring_view relative) const { return ExactPath::FromTyped(Path(relative)); }
-  ExactPath ExactStream(std::wstring_view relative, std::wstring_view name) const {
-    return ExactPath::Stream(Exact(relative), name);
-  }
   // True when Root() is a drive root (natively), where "." and ".." are never listed.
   bool RootIsDriveRoot() const;
 
