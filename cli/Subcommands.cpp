@@ -34,6 +34,23 @@ CLI::Validator TakenPath(bool dash = false) {
       std::string());
 }
 
+// --format's names bound to the enum: CLI11 checks the name, then its transformer gives the value.
+// Only the names pass, never the numbers they stand for.
+CLI::Validator FormatNames() {
+  const CLI::Validator names = CLI::IsMember({"table", "report", "csv", "json"});
+  const CLI::Validator value = CLI::Transformer(std::map<std::string, ScanFormat>{
+      {"table", ScanFormat::Table},
+      {"report", ScanFormat::Report},
+      {"csv", ScanFormat::Csv},
+      {"json", ScanFormat::Json}});
+  return CLI::Validator(
+      [names, value](std::string& text) {
+        const std::string refused = names(text);
+        return refused.empty() ? value(text) : refused;
+      },
+      "{table,report,csv,json}");
+}
+
 // Commands start once the whole command line has been read: what was written to standard output
 // before (nothing, or CLI11's own text) goes out first.
 void Starting() { std::cout.flush(); }
@@ -68,16 +85,11 @@ void AddScan(CLI::App& app, int& status) {
   scan->add_flag("--recurse", arguments->options.recurse, "Walk subfolders too");
   scan->add_flag("--include-zone-records", arguments->options.includeZoneRecords,
                  "List Zone.Identifier streams that hold a zone record");
-  const std::map<std::string, ScanFormat> formats{{"table", ScanFormat::Table},
-                                                  {"report", ScanFormat::Report},
-                                                  {"csv", ScanFormat::Csv},
-                                                  {"json", ScanFormat::Json}};
   scan->add_option("--format", arguments->options.format,
                    "table (aligned), report (the window's scan report), csv (RFC 4180), json "
                    "(JSON Lines: host, stream, type, content, base, size, zone)")
       ->type_name("TEXT")
-      ->check(CLI::IsMember({"table", "report", "csv", "json"}))
-      ->transform(CLI::Transformer(formats).description(""))
+      ->transform(FormatNames())
       ->default_str("table");
   scan->callback([&status, arguments, image, scan] {
     ScanOptions& options = arguments->options;
