@@ -24,6 +24,7 @@ void RecordOutputFailure(int error) {
 
 // Flushes standard output, recording a failure.
 void FlushOut() {
+  const InterruptsHeld held;
   errno = 0;
   if (std::fflush(stdout) != 0 || std::ferror(stdout)) RecordOutputFailure(errno);
 }
@@ -42,6 +43,9 @@ void WriteErr(std::string_view bytes) {
 
 bool WriteOut(std::string_view bytes) {
   if (outputError != 0) return false;
+  // An interrupt cut into a write would lose the buffered bytes of results already done: it
+  // waits until they are out.
+  const InterruptsHeld held;
   errno = 0;
   if (std::fwrite(bytes.data(), 1, bytes.size(), stdout) == bytes.size()) return true;
   RecordOutputFailure(errno);

@@ -151,9 +151,10 @@ int Add(const std::wstring& streamPath, const std::wstring& source) {
   }
   CopyFault fault = CopyFault::None;
   bool added = false;
+  std::wstring keptCopy;
   std::wstring sourceName = L"(standard input)";
   if (source == L"-") {
-    added = CreateStreamFromReader(stream->path, ReadStandardInput, fault);
+    added = CreateStreamFromReader(stream->path, ReadStandardInput, fault, &keptCopy);
   } else {
     sourceName = DisplayPath(source);
     FileHandle file(CreateFileW(source.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
@@ -162,12 +163,17 @@ int Add(const std::wstring& streamPath, const std::wstring& source) {
       problems.Report(sourceName, GetLastError());
       return problems.ExitStatus();
     }
-    added = CreateStreamFromReader(stream->path, FileReader(file.Get()), fault);
+    added = CreateStreamFromReader(stream->path, FileReader(file.Get()), fault, &keptCopy);
   }
   if (!added) {
     // An interrupted copy was undone; the exit status says the rest.
     if (fault != CopyFault::Interrupted) {
       problems.Report(fault == CopyFault::Source ? sourceName : stream->shown, GetLastError());
+    }
+    // The stream is neither old nor new: the user must learn where its old content went.
+    if (!keptCopy.empty()) {
+      WriteError(stream->shown + L": its old content could not be put back; it is kept in " +
+                 DisplayPath(keptCopy));
     }
   } else {
     WriteLine(stream->shown);

@@ -1,5 +1,6 @@
 // unblock: removes the downloaded-file marker, the Zone.Identifier stream holding a zone record,
 // from files and from everything under folders.
+#include <string_view>
 #include <vector>
 
 #include "cli/Commands.h"
@@ -18,11 +19,16 @@ namespace {
 // one whose name is exactly `name` (stream names keep their case, and "zone.identifier" is
 // another stream).
 bool HasStreamNamedExactly(const std::wstring& file, std::wstring_view name) {
-  const std::wstring wanted = L":" + std::wstring(name) + L":$DATA";
+  // The cursor names a stream ":name:$DATA"; compared in place, with no string built.
+  constexpr std::wstring_view kDataType = L":$DATA";
+  const auto isWanted = [&](std::wstring_view listed) {
+    return listed.size() == 1 + name.size() + kDataType.size() && listed.front() == L':' &&
+           listed.substr(1, name.size()) == name && listed.ends_with(kDataType);
+  };
   const std::unique_ptr<StreamCursor> cursor = NewFindStreamCursor();
   bool found = false;
   for (bool more = cursor->First(file, false); more && !found; more = cursor->Next()) {
-    found = cursor->Name() == wanted;
+    found = isWanted(cursor->Name());
   }
   cursor->Close();
   return found;
@@ -79,6 +85,8 @@ int Unblock(const UnblockOptions& options) {
     WriteLine(marker.shown);
     ++count;
   }
+  // An interrupted command has no total to give: the lines above are what was done.
+  if (InterruptionRequested()) return problems.ExitStatus();
   WriteOut((options.dryRun ? L"Would remove " : L"Removed ") + std::to_wstring(count) +
            (count == 1 ? L" zone record\n" : L" zone records\n"));
   return problems.ExitStatus();

@@ -1,5 +1,6 @@
 #include "ops/StreamCreation.h"
 
+#include <functional>
 #include <new>
 #include <optional>
 #include <vector>
@@ -7,8 +8,8 @@
 #include "ops/FileHandle.h"
 #include "ops/Interruption.h"
 #include "ops/PrivateFile.h"
-#include "platform/ExactPath.h"
 #include "platform/win32.h"
+#include "platform/ExactPath.h"
 
 namespace tessaline {
 namespace {
@@ -20,8 +21,20 @@ constexpr ULONGLONG kLargestSource = 0xFFFFFFFFULL;
 // may need a record for the attribute list of a host with many streams.
 constexpr ULONGLONG kSpaceSlack = 256 * 1024;
 
-// Reads everything `read` delivers into the open `target`; `size` is what was written.
-bool Spool(const ByteReader& read, HANDLE target, ULONGLONG& size, CopyFault& fault) {
+// The test's wrapper around every write into the target stream, when one is set.
+std::function<ByteWriter(ByteWriter)>& TargetWrap() {
+  static std::function<ByteWriter(ByteWriter)> wrap;
+  return wrap;
+}
+
+// The writer of the target stream: its new content, and its old content put back.
+ByteWriter TargetWriter(HANDLE target) {
+  ByteWriter writer = FileWriter(target);
+  return TargetWrap() ? TargetWrap()(std::move(writer)) : writer;
+}
+
+// Writes everything `read` delivers through `write`; `size` is what was written.
+bool Spool(const ByteReader& read, const ByteWriter& write, ULONGLONG& size, CopyFault& fault) {
   std::vector<BYTE> buffer;
   try {
     buffer.resize(kCopyPiece);
@@ -30,7 +43,6 @@ bool Spool(const ByteReader& read, HANDLE target, ULONGLONG& size, CopyFault& fa
     SetLastError(ERROR_NOT_ENOUGH_MEMORY);
     return false;
   }
-  const ByteWriter write = FileWriter(target);
   const auto interrupted = [&fault] {
     if (!InterruptionRequested()) return false;
     fault = CopyFault::Interrupted;
@@ -58,12 +70,13 @@ bool Spool(const ByteReader& read, HANDLE target, ULONGLONG& size, CopyFault& fa
   }
 }
 
-// `size` bytes from the start of `from` over the start of `to`, which then ends there.
-bool Overwrite(HANDLE from, HANDLE to, ULONGLONG size, Interruptible interruptible,
-               CopyFault& fault) {
+// `size` bytes from the start of `from` over the start of `to` (through `write`), which then
+// ends there.
+bool Overwrite(HANDLE from, HANDLE to, const ByteWriter& write, ULONGLONG size,
+               Interruptible interruptible, CopyFault& fault) {
   fault = CopyFault::Target;
   if (!Rewind(from) || !Rewind(to)) return false;
-  if (!CopyPieces(from, size, FileWriter(to), fault, interruptible)) return false;
+  if (!CopyPieces(from, size, write, fault, interruptible)) return false;
   fault = CopyFault::Target;
   if (!SetEndOfFile(to)) return false;
   fault = CopyFault::None;
@@ -82,35 +95,70 @@ bool RoomFor(const std::wstring& host, ULONGLONG bytes) {
   return false;
 }
 
+// A stream this copy created itself: the bytes go straight into it, and it goes again on any
+// failure. Nothing else on the volume is needed, neither room for a copy nor a scratch file.
+bool WriteNewStream(FileHandle& target, const std::wstring& targetPath, const ByteReader& read,
+                    CopyFault& fault) {
+  ULONGLONG size = 0;
+  if (Spool(read, TargetWriter(target.Get()), size, fault)) return true;
+  // The error that decided stays.
+  const DWORD error = GetLastError();
+  target.Close();
+  DeleteFileW(targetPath.c_str());
+  SetLastError(error);
+  return false;
+}
+
 // Replaces the content of the claimed, existing stream `target` with the `size` bytes of
-// `spool`. A stream that existed keeps its old content in a scratch file until the new one is
-// complete, and gets it back when the writing fails.
-bool ReplaceContent(const std::wstring& host, HANDLE target, bool existed, HANDLE spool,
-                    ULONGLONG size, CopyFault& fault) {
+// `spool`. The old content is kept in a scratch file until the new one is complete, and is put
+// back when the writing fails. When even that fails, the scratch file stays, named in
+// `keptCopy`: it then holds the only copy of the old content.
+bool ReplaceContent(const std::wstring& host, HANDLE target, HANDLE spool, ULONGLONG size,
+                    CopyFault& fault, std::wstring* keptCopy) {
   fault = CopyFault::Target;
   ULONGLONG oldSize = 0;
   if (!QueryFileSize(target, oldSize)) return false;
   const ULONGLONG growth = size > oldSize ? size - oldSize : 0;
   std::optional<ScratchFile> kept;
-  if (existed && oldSize > 0) {
+  if (oldSize > 0) {
     if (!RoomFor(host, oldSize + growth)) return false;
     kept.emplace(FolderOf(host));
     if (!kept->Valid()) return false;
-    if (!Overwrite(target, kept->Get(), oldSize, Interruptible::Yes, fault)) return false;
+    if (!Overwrite(target, kept->Get(), FileWriter(kept->Get()), oldSize, Interruptible::Yes,
+                   fault)) {
+      return false;
+    }
   } else if (!RoomFor(host, growth)) {
     return false;
   }
   // From here on the copy finishes, or puts the old content back: an interruption waits.
-  if (Overwrite(spool, target, size, Interruptible::No, fault)) return true;
+  if (Overwrite(spool, target, TargetWriter(target), size, Interruptible::No, fault)) return true;
   const DWORD error = GetLastError();
   CopyFault ignored = CopyFault::None;
-  if (kept.has_value()) {
-    Overwrite(kept->Get(), target, oldSize, Interruptible::No, ignored);
-  } else if (Rewind(target)) {
-    SetEndOfFile(target);
+  if (!kept.has_value()) {
+    // Nothing was there to lose: an emptied stream is the old one.
+    if (Rewind(target)) SetEndOfFile(target);
+  } else if (!Overwrite(kept->Get(), target, TargetWriter(target), oldSize, Interruptible::No,
+                        ignored)) {
+    if (keptCopy != nullptr) *keptCopy = kept->Path();
+    kept->Release();
   }
   SetLastError(error);
   return false;
+}
+
+// A replacement: the whole source is gathered in a scratch file first, so a source that fails,
+// waits or is interrupted never leaves the stream half-written.
+bool ReplaceStream(const std::wstring& exactHost, HANDLE target, const ByteReader& read,
+                   CopyFault& fault, std::wstring* keptCopy) {
+  ScratchFile spool(FolderOf(exactHost));
+  if (!spool.Valid()) {
+    fault = CopyFault::Target;
+    return false;
+  }
+  ULONGLONG size = 0;
+  return Spool(read, FileWriter(spool.Get()), size, fault) &&
+         ReplaceContent(exactHost, target, spool.Get(), size, fault, keptCopy);
 }
 
 }  // namespace
@@ -124,7 +172,8 @@ bool IsUsableStreamName(std::wstring_view streamName) {
   return streamName.find(L':') != 0;
 }
 
-bool CreateStreamFromFile(const ExactPath& stream, const ExactPath& fileToJoin) {
+bool CreateStreamFromFile(const ExactPath& stream, const ExactPath& fileToJoin,
+                          std::wstring* keptCopy) {
   if (!stream.IsStream() || !IsUsableStreamName(stream.StreamName())) return false;
   FileHandle source(CreateFileW(fileToJoin.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
                                 OPEN_EXISTING, 0, nullptr));
@@ -132,11 +181,13 @@ bool CreateStreamFromFile(const ExactPath& stream, const ExactPath& fileToJoin) 
   ULONGLONG size = 0;
   if (!QueryFileSize(source.Get(), size) || size > kLargestSource) return false;
   CopyFault fault = CopyFault::None;
-  return CreateStreamFromReader(stream, FileReader(source.Get()), fault);
+  return CreateStreamFromReader(stream, FileReader(source.Get()), fault, keptCopy);
 }
 
-bool CreateStreamFromReader(const ExactPath& stream, const ByteReader& read, CopyFault& fault) {
+bool CreateStreamFromReader(const ExactPath& stream, const ByteReader& read, CopyFault& fault,
+                            std::wstring* keptCopy) {
   fault = CopyFault::Target;
+  if (keptCopy != nullptr) keptCopy->clear();
   if (!stream.IsStream() || !IsUsableStreamName(stream.StreamName())) {
     SetLastError(ERROR_INVALID_NAME);
     return false;
@@ -146,27 +197,23 @@ bool CreateStreamFromReader(const ExactPath& stream, const ByteReader& read, Cop
     return false;
   }
   const std::wstring exactHost(stream.HostText());
-  FileHandle target(CreateFileW(stream.c_str(), GENERIC_READ | GENERIC_WRITE,
-                                FILE_SHARE_READ, nullptr, OPEN_ALWAYS, 0, nullptr));
+  const std::wstring& targetPath = stream.Win32();
+  // A new stream is claimed by creating it, unshared: nobody reads it half-written, and a
+  // stream that appeared meanwhile is never taken for this copy's own.
+  FileHandle target(CreateFileW(targetPath.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                                CREATE_NEW, 0, nullptr));
+  if (target.Valid()) return WriteNewStream(target, targetPath, read, fault);
+  if (GetLastError() != ERROR_FILE_EXISTS && GetLastError() != ERROR_ALREADY_EXISTS) return false;
+  // An existing one is claimed for writing with only reading shared: a second writer is
+  // refused, and two copies never mix.
+  target.Reset(CreateFileW(targetPath.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ,
+                           nullptr, OPEN_EXISTING, 0, nullptr));
   if (!target.Valid()) return false;
-  const bool existed = GetLastError() == ERROR_ALREADY_EXISTS;
+  return ReplaceStream(exactHost, target.Get(), read, fault, keptCopy);
+}
 
-  bool done = false;
-  {
-    ScratchFile spool(FolderOf(exactHost));
-    ULONGLONG size = 0;
-    done = spool.Valid() && Spool(read, spool.Get(), size, fault) &&
-           ReplaceContent(exactHost, target.Get(), existed, spool.Get(), size, fault);
-    if (!spool.Valid()) fault = CopyFault::Target;
-  }
-  if (!done && !existed) {
-    // The stream is this copy's own making: it goes, and the error that decided stays.
-    const DWORD error = GetLastError();
-    target.Close();
-    DeleteFileW(stream.c_str());
-    SetLastError(error);
-  }
-  return done;
+void WrapTargetWritesForTesting(std::function<ByteWriter(ByteWriter)> wrap) {
+  TargetWrap() = std::move(wrap);
 }
 
 }  // namespace tessaline

@@ -56,6 +56,19 @@ std::optional<std::wstring> VolumeWithoutStreamListing(const std::wstring& path)
 // time limit for those events). Later interrupts change nothing.
 void CatchInterrupts(void (*onInterrupt)());
 
+// Holds interrupts back for the life of the object, so that a write to standard output is never
+// cut short by one (the C library drops the buffered bytes of a write a signal cuts short, and
+// with them results already done); one that arrived meanwhile is taken when the object goes.
+// Linux: SIGINT and SIGTERM blocked for the thread. Windows: nothing, as the console's handler
+// runs on a thread of its own and cuts no write short.
+class InterruptsHeld {
+ public:
+  InterruptsHeld();
+  ~InterruptsHeld();
+  InterruptsHeld(const InterruptsHeld&) = delete;
+  InterruptsHeld& operator=(const InterruptsHeld&) = delete;
+};
+
 // The exit status that tells a caller the program was interrupted, or 0 when it was not: 128 +
 // the signal (130 for SIGINT, 143 for SIGTERM) on Linux; STATUS_CONTROL_C_EXIT (0xC000013A), what
 // the console's default handling gives, on Windows.

@@ -18,6 +18,10 @@ constexpr wchar_t kHostMissing[] = L"Host file does not exist.";
 constexpr wchar_t kJoinMissing[] = L"File to join does not exist.";
 constexpr wchar_t kBadStreamName[] = L"Enter a valid stream name.";
 constexpr wchar_t kCreateFailed[] = L"Failed to create Alternate Data Stream.";
+// After kCreateFailed when the stream's old content could not be put back: the file named
+// after it holds the only copy.
+constexpr wchar_t kOldContentKept[] =
+    L"The stream's previous content could not be put back. It is kept in: ";
 constexpr wchar_t kCreated[] = L"Alternate Data Stream created successfully.";
 
 constexpr wchar_t kAnyFileFilter[] = L"Any File (*.*)|*.*";
@@ -49,8 +53,12 @@ void TForm2::Button3Click(Component&) {
     Message(kJoinMissing, kMessageWarning);
   } else if (!IsUsableStreamName(edStreamName.Text())) {
     Message(kBadStreamName, kMessageWarning);
-  } else if (CreateStreamFromFile(ExactPath::Stream(host, edStreamName.Text()), fileToJoin)) {
+  } else if (std::wstring keptCopy; CreateStreamFromFile(
+                 ExactPath::Stream(host, edStreamName.Text()), fileToJoin, &keptCopy)) {
     Message(kCreated, kMessageInformation);
+  } else if (!keptCopy.empty()) {
+    Message(std::wstring(kCreateFailed) + L"\n\n" + kOldContentKept + DisplayPath(keptCopy),
+            kMessageWarning);
   } else {
     Message(kCreateFailed, kMessageWarning);
   }

@@ -148,7 +148,6 @@ void TForm1::Exit1Click(Component&) { Close(); }
 // ---- Scan control -----------------------------------------------------------------------------
 
 void TForm1::Button1Click(Component&) {
-  if (deletingAll_) return;
   const std::wstring folder = edDir.Text();
   if (!DirectoryExists(folder)) {
     Message(L"The folder does not exist.", kMessageWarning);
@@ -184,9 +183,13 @@ void TForm1::Button1Click(Component&) {
   StatusBar1.SetPanelText(2, L"Streams Found: 0");
 
   // The texts are read again: a handler run by the pump above may have changed them. The folder
-  // is taken now, made absolute against the current folder of this moment, and walked by that
-  // exact path; the mask goes as typed, for the platform's directory search to judge.
-  const ExactPath taken = ExactPath::FromTyped(edDir.Text());
+  // gets its trailing backslash first, so a bare drive ("C:") is that drive's root and not the
+  // drive's current folder, then is taken now, made absolute against the current folder of this
+  // moment, and walked by that exact path; the mask goes as typed, for the platform's directory
+  // search to judge.
+  std::wstring typedFolder = edDir.Text();
+  if (!typedFolder.empty() && typedFolder.back() != L'\\') typedFolder += L'\\';
+  const ExactPath taken = ExactPath::FromTyped(typedFolder);
   const std::wstring mask = edMask.Text();
   ScanFolder(*this, taken, mask);
 

@@ -149,10 +149,6 @@ class TForm1 : public Form, public ScanHost {
   static ExactPath RowStreamPath(const ListItem& row);
   // The message boxes of the window: no owner, the application's title, the given flags.
   int Message(const std::wstring& text, unsigned flags);
-
-  // While Delete All Streams works through the streams confirmed, a scan started from its pump
-  // would replace the list under it: Scan then starts nothing.
-  bool deletingAll_ = false;
 };
 
 // The main window's one instance, made first at start-up.

@@ -57,12 +57,13 @@ StreamRow RowOf(const ListItem& item) {
 // ---- Removal ----------------------------------------------------------------------------------
 
 void TForm1::DeleteStream1Click(Component&) {
-  if (Lv.Selected() == nullptr) return;
-  if (Message(kConfirmDeleteStream, kMessageConfirm) == kIdNo) return;
-  // The box has no owner: the selection may have changed, or gone, while it was up.
   const ListItem* row = Lv.Selected();
   if (row == nullptr) return;
-  if (ForceDeleteFile(RowStreamPath(*row))) {
+  // Taken when the question is asked: the box has no owner, and whatever the user does to the
+  // list while it is up, the stream deleted is the one the question was about.
+  const std::wstring stream = RowStreamPath(*row);
+  if (Message(kConfirmDeleteStream, kMessageConfirm) == kIdNo) return;
+  if (ForceDeleteFile(stream)) {
     Message(kStreamDeleted, kMessageInformation);
   } else {
     Message(kStreamNotDeleted, kMessageWarning);
@@ -73,12 +74,11 @@ void TForm1::DeleteAllStreams1Click(Component&) {
   if (Lv.RowCount() == 0) return;
   if (Message(kConfirmDeleteAll, kMessageConfirm) == kIdNo) return;
   // Exactly the streams listed when the user said yes: whatever the pump below lets happen to
-  // the list, no other stream is deleted.
+  // the list (a scan started from it replaces it), no other stream is deleted.
   std::vector<ExactPath> confirmed;
   const int count = Lv.RowCount();
   confirmed.reserve(static_cast<std::size_t>(count));
   for (int i = 0; i < count; ++i) confirmed.push_back(RowStreamPath(Lv.Row(i)));
-  deletingAll_ = true;
   int failed = 0;
   for (int i = 0; i < count; ++i) {
     ProcessMessages();
@@ -88,7 +88,6 @@ void TForm1::DeleteAllStreams1Click(Component&) {
       ++failed;
     }
   }
-  deletingAll_ = false;
   if (failed == 0) {
     Message(kAllDeleted, kMessageInformation);
   } else {
@@ -97,12 +96,12 @@ void TForm1::DeleteAllStreams1Click(Component&) {
 }
 
 void TForm1::DeleteFile1Click(Component&) {
-  if (Lv.Selected() == nullptr) return;
-  if (Message(kConfirmDeleteFile, kMessageConfirm) == kIdNo) return;
   const ListItem* row = Lv.Selected();
   if (row == nullptr) return;
-  // A folder host ends here: the test refuses directories.
+  // Taken when the question is asked, as Delete Stream takes its stream.
   const ExactPath host = RowHostPath(*row);
+  if (Message(kConfirmDeleteFile, kMessageConfirm) == kIdNo) return;
+  // A folder host ends here: the test refuses directories.
   if (!FileExists(host.Win32())) return;
   switch (RemoveFile(host)) {
     case FileRemoval::Deleted:

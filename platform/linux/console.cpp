@@ -122,6 +122,28 @@ void CatchInterrupts(void (*onInterrupt)()) {
 
 int InterruptedExitStatus() { return caughtSignal == 0 ? 0 : 128 + caughtSignal; }
 
+namespace {
+
+sigset_t InterruptSignals() {
+  sigset_t signals;
+  sigemptyset(&signals);
+  sigaddset(&signals, SIGINT);
+  sigaddset(&signals, SIGTERM);
+  return signals;
+}
+
+}  // namespace
+
+InterruptsHeld::InterruptsHeld() {
+  const sigset_t signals = InterruptSignals();
+  pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+}
+
+InterruptsHeld::~InterruptsHeld() {
+  const sigset_t signals = InterruptSignals();
+  pthread_sigmask(SIG_UNBLOCK, &signals, nullptr);
+}
+
 bool StandardErrorIsTerminal() { return isatty(STDERR_FILENO) == 1; }
 
 // The system message texts of Windows for every code the layer's errno table and its functions

@@ -6,6 +6,8 @@
 #include <sys/xattr.h>
 
 #include <cerrno>
+#include <string_view>
+#include <unordered_set>
 
 #include "platform/linux/unicode.h"
 
@@ -62,11 +64,16 @@ int ListNtfsStreamNames(const std::string& hostPath, std::vector<std::string>& n
   const int error = ReadXattr(hostPath, kStreamList, list);
   if (error == ENODATA) return 0;
   if (error != 0) return error;
+  // ntfs-3g lists a stream once for every attribute record that holds a piece of it: a stream
+  // split over several MFT records comes up several times. A name is unique within its file,
+  // so each name is one stream, kept in the order first seen.
+  std::unordered_set<std::string_view> seen;
   std::size_t start = 0;
   while (start < list.size()) {
     std::size_t end = list.find('\0', start);
     if (end == std::string::npos) end = list.size();
-    if (end > start) names.push_back(list.substr(start, end - start));
+    const std::string_view name(list.data() + start, end - start);
+    if (!name.empty() && seen.insert(name).second) names.emplace_back(name);
     start = end + 1;
   }
   return 0;

@@ -313,9 +313,17 @@ bool SplitExactPath(std::wstring_view path, SplitPath& out, DWORD& error) {
   return true;
 }
 
+// The current directory's Windows form; empty when no mapped drive holds it.
+std::wstring CurrentWindowsDirectory() {
+  char buffer[4096];
+  return getcwd(buffer, sizeof buffer) != nullptr ? WindowsPathFromPosix(buffer) : std::wstring();
+}
+
 // Makes a plain path absolute and splits it the way Windows normalises it. Relative forms are
-// resolved against the current directory's Windows form; "X:name" against X:'s root (no
-// per-drive current directories here). With `limitLength`, a path of MAX_PATH units or more
+// resolved against the current directory's Windows form. A drive-relative "X:" or "X:name" is
+// resolved against X:'s current directory, as Windows does: the process's current directory
+// when it lies on X:, else X:'s root (a process keeps no other drive's current directory here,
+// as a Windows process started without the "=X:" variables keeps none). With `limitLength`, a path of MAX_PATH units or more
 // fails with ERROR_FILENAME_EXCED_RANGE, as every call taking a plain path does.
 bool SplitWindowsPath(std::wstring_view path, bool limitLength, SplitPath& out, DWORD& error) {
   if (Utf16Length(path) > kLongestPath) {
@@ -341,11 +349,21 @@ bool SplitWindowsPath(std::wstring_view path, bool limitLength, SplitPath& out, 
   std::wstring absolute;
   if (text.size() >= 2 && text[1] == L':' && LetterIndex(text[0]) >= 0) {
     absolute = text;
-    if (absolute.size() == 2 || !IsSeparator(absolute[2])) absolute.insert(2, L"\\");
+    if (absolute.size() == 2 || !IsSeparator(absolute[2])) {
+      const std::wstring current = CurrentWindowsDirectory();
+      if (current.size() >= 3 && LetterIndex(current[0]) == LetterIndex(text[0])) {
+        // "X:" alone is the current directory itself, without a trailing separator.
+        absolute = current;
+        if (text.size() > 2) {
+          if (!IsSeparator(absolute.back())) absolute += L'\\';
+          absolute += text.substr(2);
+        }
+      } else {
+        absolute.insert(2, L"\\");
+      }
+    }
   } else {
-    char buffer[4096];
-    const std::wstring current =
-        getcwd(buffer, sizeof buffer) != nullptr ? WindowsPathFromPosix(buffer) : std::wstring();
+    const std::wstring current = CurrentWindowsDirectory();
     if (current.empty()) {
       error = ERROR_PATH_NOT_FOUND;
       return false;

@@ -96,6 +96,9 @@ void CatchInterrupts(void (*onInterrupt)()) {
   SetConsoleCtrlHandler(OnConsoleControl, TRUE);
 }
 
+InterruptsHeld::InterruptsHeld() = default;
+InterruptsHeld::~InterruptsHeld() = default;
+
 int InterruptedExitStatus() {
   return interrupted.load() ? static_cast<int>(STATUS_CONTROL_C_EXIT) : 0;
 }

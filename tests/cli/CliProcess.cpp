@@ -96,6 +96,12 @@ CliChild::CliChild(const std::vector<std::string>& arguments, CliOutput output,
       if (pipe2(out, O_CLOEXEC) != 0) ADD_FAILURE() << "pipe failed";
       posix_spawn_file_actions_adddup2(&actions, out[1], 1);
       break;
+    case CliOutput::HeldPipe:
+      if (pipe2(out, O_CLOEXEC) != 0) ADD_FAILURE() << "pipe failed";
+      // One page: a few rows fill it, and the child then waits in the middle of its work.
+      fcntl(out[1], F_SETPIPE_SZ, 4096);
+      posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+      break;
     case CliOutput::Terminal:
       if (openpty(&terminal_, &terminalSide, nullptr, nullptr, nullptr) != 0) {
         ADD_FAILURE() << "openpty failed";
@@ -121,7 +127,11 @@ CliChild::CliChild(const std::vector<std::string>& arguments, CliOutput output,
   posix_spawnattr_setsigdefault(&attributes, &defaults);
   if (output == CliOutput::ClosedPipe) signal(SIGPIPE, SIG_IGN);  // inherited across exec
   posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
-  if (out[0] >= 0) close(out[0]);  // the reading end is gone before the child writes
+  if (output == CliOutput::HeldPipe) {
+    held_ = out[0];
+  } else if (out[0] >= 0) {
+    close(out[0]);  // the reading end is gone before the child writes
+  }
   pid_ = Spawn(arguments, actions, &attributes);
   posix_spawnattr_destroy(&attributes);
   posix_spawn_file_actions_destroy(&actions);
@@ -138,6 +148,7 @@ CliChild::~CliChild() {
   }
   if (input_ >= 0) close(input_);
   if (terminal_ >= 0) close(terminal_);
+  if (held_ >= 0) close(held_);
   std::error_code ec;
   if (!dir_.empty()) std::filesystem::remove_all(dir_, ec);
 }
@@ -161,6 +172,16 @@ void CliChild::CloseInput() {
 
 void CliChild::Signal(int signal) { kill(pid_, signal); }
 
+bool CliChild::IsWaiting(Waiting call) const {
+  // "<number> <first argument> …": read is 0 and write is 1 on x86-64, and the first argument
+  // is the descriptor.
+  const std::string expected = call == Waiting::ReadingInput ? "0 0x0 " : "1 0x1 ";
+  std::ifstream in("/proc/" + std::to_string(pid_) + "/syscall");
+  std::string line;
+  std::getline(in, line);
+  return line.starts_with(expected);
+}
+
 bool CliChild::WaitFor(const std::function<bool()>& ready, const char* what) {
   const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   while (!ready()) {
@@ -177,6 +198,13 @@ CliRun CliChild::Wait(int* signal) {
   CliRun run;
   CloseInput();
   if (pid_ <= 0) return run;
+  if (held_ >= 0) {
+    // Read to the end first: the child may have more to write before it ends.
+    char buffer[4096];
+    for (ssize_t n = 0; (n = read(held_, buffer, sizeof buffer)) > 0;) run.out.append(buffer, n);
+    close(held_);
+    held_ = -1;
+  }
   int status = 0;
   waitpid(pid_, &status, 0);
   pid_ = -1;

@@ -27,7 +27,11 @@ enum class CliOutput {
   DevFull,     // /dev/full: every write fails with ENOSPC
   ClosedPipe,  // a pipe whose reading end is already closed: EPIPE, SIGPIPE ignored by the child
   Terminal,    // standard output and error both on a pseudo-terminal, read back into out
+  HeldPipe,    // a pipe of one page that nobody reads until Wait: the child blocks writing to it
 };
+
+// The system calls a child can be seen waiting in, on a standard stream.
+enum class Waiting { ReadingInput, WritingOutput };
 
 // A tessaline-cli run the test steers while it runs: its standard input is a pipe the test
 // writes and closes, and it can be sent a signal at a point the test chooses.
@@ -44,6 +48,10 @@ class CliChild {
   bool Write(const std::string& bytes);
   void CloseInput();
   void Signal(int signal);
+  // True when the child is inside that call right now, waiting on the test (natively:
+  // /proc/<pid>/syscall names read on 0 or write on 1). A signal sent then lands in the middle
+  // of the command, wherever the scheduler is.
+  bool IsWaiting(Waiting call) const;
   // Calls `ready` until it answers true, failing the test after 60 seconds (a hang, not a bound
   // on speed).
   static bool WaitFor(const std::function<bool()>& ready, const char* what);
@@ -57,6 +65,7 @@ class CliChild {
   std::string dir_;
   CliOutput output_;
   int terminal_ = -1;  // the pseudo-terminal's master side
+  int held_ = -1;      // the reading end of a held pipe
 };
 
 }  // namespace tessaline::test

@@ -119,7 +119,7 @@ TEST(CliExactNames, ScanListsEveryNameAndReportsTheOneNoPathCanCarry) {
   NtfsVolume volume;
   ASSERT_TRUE(volume.Ok());
   const std::vector<HostileStream> made = MakeHostileNames(volume, L"h");
-  ASSERT_EQ(16u, made.size());
+  ASSERT_EQ(HostileStreamCount(), made.size());
   std::vector<std::string> expected;
   for (const HostileStream& stream : made) {
     if (stream.host.find(L"..\\") != std::wstring::npos) continue;

@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <set>
 #include <fstream>
 
 #include <nlohmann/json.hpp>
@@ -32,17 +34,6 @@ std::vector<std::string> ScratchFiles(NtfsVolume& volume, std::wstring_view fold
     if (name.starts_with("Tessaline-")) found.push_back(name);
   }
   return found;
-}
-
-// The size of the largest scratch file in the volume's root, as ntfs-3g reports it.
-std::uintmax_t LargestScratchFile(NtfsVolume& volume) {
-  std::uintmax_t largest = 0;
-  for (const std::string& name : ScratchFiles(volume, L"")) {
-    std::error_code ec;
-    const auto size = std::filesystem::file_size(volume.PosixPath(Widen(name)), ec);
-    if (!ec && size > largest) largest = size;
-  }
-  return largest;
 }
 
 TEST(CliOutput, AnOutputThatCannotBeWrittenIsAFailure) {
@@ -176,69 +167,130 @@ TEST(CliAdd, ANearlyFullVolumeLeavesTheStreamItWouldReplace) {
   EXPECT_EQ(ScratchFiles(volume, L""), std::vector<std::string>{});
 }
 
-TEST(CliInterrupt, AnInterruptedAddLeavesTheStreamAndNoSpool) {
-  NtfsVolume volume;
-  ASSERT_TRUE(volume.Ok());
-  ASSERT_TRUE(volume.WriteFile(L"h.txt", "h"));
-  const struct {
-    int signal;
-    int status;
-    bool existing;
-  } cases[] = {{SIGINT, 130, true}, {SIGTERM, 143, true}, {SIGINT, 130, false}};
-  for (const auto& c : cases) {
-    ASSERT_TRUE(volume.WriteStream(L"h.txt", L"s", "the old content"));
-    if (!c.existing) {
-      ASSERT_TRUE(DeleteFileW(volume.Path(L"h.txt:s").c_str()));
+// The lines of `out`, each without its LF; a last line without one is kept as it is, so a
+// caller sees that it was cut.
+std::vector<std::string> Lines(const std::string& out) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  while (start < out.size()) {
+    const std::size_t end = out.find('\n', start);
+    if (end == std::string::npos) {
+      lines.push_back(out.substr(start) + "<cut>");
+      break;
     }
-    CliChild add({"add", Path(volume, L"h.txt:s"), "-"});
-    ASSERT_TRUE(add.Started());
-    ASSERT_TRUE(add.Write(std::string(3 << 20, 'n')));
-    // The copy has gathered more than 2 MiB and waits for more input: the signal lands there.
-    ASSERT_TRUE(CliChild::WaitFor(
-        [&] { return LargestScratchFile(volume) >= (2u << 20); }, "a growing spool"));
-    add.Signal(c.signal);
-    int signal = 0;
-    const CliRun run = add.Wait(&signal);
-    EXPECT_EQ(0, signal) << "it ends itself";
-    EXPECT_EQ(c.status, run.status) << run.err;
-    EXPECT_EQ("", run.out);
-    if (c.existing) {
-      EXPECT_EQ("the old content", volume.ReadStream(L"h.txt", L"s")) << c.signal;
-      EXPECT_EQ(volume.StreamNames(L"h.txt"), std::vector<std::string>{"s"}) << c.signal;
-    } else {
-      EXPECT_EQ(volume.StreamNames(L"h.txt"), std::vector<std::string>{}) << c.signal;
-    }
-    EXPECT_EQ(ScratchFiles(volume, L""), std::vector<std::string>{}) << c.signal;
+    lines.push_back(out.substr(start, end - start));
+    start = end + 1;
   }
+  return lines;
 }
 
-TEST(CliInterrupt, AnInterruptedDeleteKeepsEveryHostsAttributes) {
+// Every command, sent its signal while it waits on the test in the middle of its work: writing
+// a result to a standard output nobody reads yet, or reading a standard input that has more to
+// come. It finishes the item in hand, reports only finished items, each line whole, writes no
+// summary, leaves nothing half-done, and ends with the signal's status.
+TEST(CliInterrupt, EveryCommandStopsMidWayWithTheItemInHandFinished) {
   NtfsVolume volume;
   ASSERT_TRUE(volume.Ok());
-  constexpr int kHosts = 40;
-  std::vector<std::string> arguments{"delete"};
+  // Long names make long lines: a page of output is a few dozen of them.
+  const std::wstring folder = L"d" + std::wstring(150, L'x');
+  ASSERT_TRUE(volume.MakeDir(folder));
+  constexpr int kHosts = 120;
+  constexpr DWORD kKept = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN;
+  const std::string zone = "[ZoneTransfer]\r\nZoneId=3\r\n";
+  std::vector<std::wstring> hosts;
+  std::vector<std::string> deleteArguments{"delete"};
   for (int i = 0; i < kHosts; ++i) {
-    const std::wstring host = L"h" + std::to_wstring(i) + L".txt";
-    ASSERT_TRUE(volume.WriteFile(host, "h"));
-    ASSERT_TRUE(volume.WriteStream(host, L"s", "s"));
-    ASSERT_TRUE(volume.SetAttributes(host, FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN));
-    arguments.push_back(Path(volume, host + L":s"));
+    hosts.push_back(folder + L"\\h" + std::to_wstring(i) + L".txt");
+    ASSERT_TRUE(volume.WriteFile(hosts.back(), "h"));
+    ASSERT_TRUE(volume.WriteStream(hosts.back(), L"s", "s"));
+    ASSERT_TRUE(volume.WriteStream(hosts.back(), L"Zone.Identifier", zone));
+    ASSERT_TRUE(volume.SetAttributes(hosts.back(), kKept));
+    deleteArguments.push_back(Path(volume, hosts.back() + L":s"));
   }
-  CliChild remove(arguments);
-  ASSERT_TRUE(remove.Started());
-  // Once the first stream is gone the command is inside its loop; wherever the signal lands
-  // from there, the item in hand is finished with its host's attributes back.
-  ASSERT_TRUE(CliChild::WaitFor([&] { return volume.StreamNames(L"h0.txt").empty(); },
-                                "the first removal"));
-  remove.Signal(SIGINT);
-  const CliRun run = remove.Wait();
-  EXPECT_TRUE(run.status == 130 || run.status == 0) << run.status << run.err;
-  for (int i = 0; i < kHosts; ++i) {
-    const std::wstring host = L"h" + std::to_wstring(i) + L".txt";
-    const DWORD attributes = GetFileAttributesW(volume.Path(host).c_str());
-    EXPECT_EQ(FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN,
-              attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN)) << i;
-    EXPECT_EQ("h", volume.ReadStream(host, L"")) << i;
+  const std::string content(3 << 20, 'e');
+  ASSERT_TRUE(volume.WriteFile(L"big.txt", "b"));
+  ASSERT_TRUE(volume.WriteStream(L"big.txt", L"s", content));
+
+  // The hosts that no longer have `stream`, as the command's lines name them.
+  const auto without = [&](const std::wstring& stream) {
+    std::set<std::string> gone;
+    for (const std::wstring& host : hosts) {
+      const std::vector<std::string> names = volume.StreamNames(host);
+      if (std::find(names.begin(), names.end(), Narrow(stream)) == names.end()) {
+        gone.insert(Path(volume, host + L":" + stream));
+      }
+      EXPECT_EQ(kKept, GetFileAttributesW(volume.Path(host).c_str()) & kKept) << Narrow(host);
+      EXPECT_EQ("h", volume.ReadStream(host, L"")) << Narrow(host);
+    }
+    return gone;
+  };
+  const std::string scanFolder = Path(volume, folder);
+  struct Case {
+    const char* what;
+    std::vector<std::string> arguments;
+    Waiting waiting;
+    int signal;
+    int status;
+  };
+  const std::vector<Case> cases = {
+      {"scan", {"scan", scanFolder, "--format", "csv"}, Waiting::WritingOutput, SIGINT, 130},
+      {"raw scan", {"scan", scanFolder, "--raw", "--format", "csv"}, Waiting::WritingOutput,
+       SIGTERM, 143},
+      {"unblock", {"unblock", scanFolder}, Waiting::WritingOutput, SIGINT, 130},
+      {"delete", deleteArguments, Waiting::WritingOutput, SIGTERM, 143},
+      {"extract", {"extract", Path(volume, L"big.txt:s"), "-o", "-"}, Waiting::WritingOutput,
+       SIGINT, 130},
+      {"add over a stream", {"add", Path(volume, L"big.txt:s"), "-"}, Waiting::ReadingInput,
+       SIGTERM, 143},
+      {"add a new stream", {"add", Path(volume, L"big.txt:new"), "-"}, Waiting::ReadingInput,
+       SIGINT, 130},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CliChild child(c.arguments, CliOutput::HeldPipe);
+    ASSERT_TRUE(child.Started());
+    if (c.waiting == Waiting::ReadingInput) {
+      ASSERT_TRUE(child.Write(std::string(1 << 20, 'n')));
+    }
+    ASSERT_TRUE(CliChild::WaitFor([&] { return child.IsWaiting(c.waiting); }, "a waiting child"));
+    child.Signal(c.signal);
+    int signal = 0;
+    const CliRun run = child.Wait(&signal);
+    EXPECT_EQ(0, signal) << "it ends itself";
+    EXPECT_EQ(c.status, run.status);
+    EXPECT_EQ("", run.err) << "no problem, and no failed output, is reported";
+    EXPECT_EQ(volume.FolderNames(L""), (std::vector<std::string>{"big.txt", Narrow(folder)}))
+        << "no scratch file stays";
+    EXPECT_EQ(content, volume.ReadStream(L"big.txt", L"s"));
+    EXPECT_EQ(volume.StreamNames(L"big.txt"), std::vector<std::string>{"s"});
+    const std::string what = c.what;
+    if (what == "extract") {
+      EXPECT_LT(run.out.size(), content.size()) << "stopped mid-way";
+      EXPECT_EQ(content.substr(0, run.out.size()), run.out);
+      continue;
+    }
+    const std::vector<std::string> lines = Lines(run.out);
+    if (what == "scan" || what == "raw scan") {
+      // A header and whole rows, fewer than the streams there are.
+      ASSERT_FALSE(lines.empty());
+      EXPECT_LT(lines.size(), static_cast<std::size_t>(kHosts) + 1) << "stopped mid-way";
+      for (std::size_t i = 1; i < lines.size(); ++i) {
+        EXPECT_FALSE(lines[i].ends_with("<cut>")) << lines[i];
+      }
+      EXPECT_EQ(without(L"s"), std::set<std::string>{});
+      EXPECT_EQ(without(L"Zone.Identifier"), std::set<std::string>{});
+    } else if (what == "unblock" || what == "delete") {
+      // Exactly the items done are reported, each whole, and the command stopped mid-way.
+      const std::set<std::string> gone = without(what == "unblock" ? L"Zone.Identifier" : L"s");
+      const std::set<std::string> reported(lines.begin(), lines.end());
+      EXPECT_EQ(gone.size(), reported.size());
+      for (const std::string& line : reported) EXPECT_TRUE(gone.contains(line)) << "reported: " << line;
+      for (const std::string& path : gone) EXPECT_TRUE(reported.contains(path)) << "not reported: " << path;
+      EXPECT_GT(gone.size(), 0u);
+      EXPECT_LT(gone.size(), static_cast<std::size_t>(kHosts)) << "stopped mid-way";
+    } else {
+      EXPECT_EQ(lines, std::vector<std::string>{});
+    }
   }
 }
 

@@ -14,7 +14,9 @@
 
 #include "tests/cli/CliProcess.h"
 #include "tests/platform/pe_samples.h"
+#include "tests/support/HostileNames.h"
 #include "tests/support/NtfsVolume.h"
+#include "tests/support/PartitionTable.h"
 
 namespace tessaline::test {
 namespace {
@@ -141,23 +143,9 @@ TEST_F(CliRawScan, FindsTheVolumeOnPartitionedDisks) {
   const std::string expected =
       RunCli({"scan", "--image", volume.ImagePath(), "\\docs", "--format", "csv"}).out;
   constexpr std::size_t kStart = 2048 * 512;
-  for (const bool gpt : {false, true}) {
-    SCOPED_TRACE(gpt ? "GPT" : "MBR");
-    std::string disk(kStart, '\0');
-    const auto put = [&disk](std::size_t at, std::uint64_t value, int width) {
-      for (int i = 0; i < width; ++i) disk[at + i] = static_cast<char>(value >> (8 * i));
-    };
-    put(0x1FE, 0xAA55, 2);
-    put(0x1BE + 4, gpt ? 0xEE : 0x07, 1);
-    put(0x1BE + 8, gpt ? 1 : 2048, 4);
-    if (gpt) {
-      std::memcpy(disk.data() + 512, "EFI PART", 8);
-      put(512 + 0x48, 2, 8);
-      put(512 + 0x50, 128, 4);
-      put(512 + 0x54, 128, 4);
-      put(1024, 0xEBD0A0A2, 4);
-      put(1024 + 0x20, 2048, 8);
-    }
+  for (const PartitionScheme scheme : {PartitionScheme::Mbr, PartitionScheme::Gpt}) {
+    SCOPED_TRACE(scheme == PartitionScheme::Gpt ? "GPT" : "MBR");
+    const std::string disk = PartitionTableBytes(scheme, kStart);
     const std::string path = volume.ImagePath() + ".disk";
     std::ofstream(path, std::ios::binary) << disk << image;
     const CliRun found = RunCli({"scan", "--image", path, "\\docs", "--format", "csv"});
@@ -201,44 +189,28 @@ TEST_F(CliRawScan, DamagedRecordIsReportedAndTheOtherRowsListed) {
 TEST(CliRawScanNames, HostileNamesGiveTheWalkersRowsAndTheUnopenableOneToo) {
   NtfsVolume volume;
   ASSERT_TRUE(volume.Ok());
-  const std::string root = volume.PosixPath(L"") + "/";
-  const auto write = [](const std::string& path, const std::string& bytes) {
-    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
-    const bool ok = fd >= 0 && ::write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
-    if (fd >= 0) close(fd);
-    return ok;
-  };
-  ASSERT_TRUE(volume.MakeDir(L"h"));
-  const std::string h = root + "h/";
-  for (const std::string& host : {std::string("payload."), std::string("blank "), std::string("CON"),
-                                  std::string("aux.txt"), std::string("x")}) {
-    ASSERT_TRUE(write(h + host, "data"));
-    ASSERT_TRUE(write(h + host + ":s", host));
-  }
-  ASSERT_TRUE(write(h + "x: ", "1"));
-  ASSERT_TRUE(write(h + "x:x.", "22"));
-  ASSERT_TRUE(write(h + "x:a ", "333"));
-  // Two hosts whose names differ only in an unpaired surrogate (ntfs-3g takes its 3-byte form).
-  ASSERT_TRUE(write(h + "\xED\xA0\x80", "a"));
-  ASSERT_TRUE(write(h + "\xED\xA0\x80:s1", "1"));
-  ASSERT_TRUE(write(h + "\xED\xB0\x81", "b"));
-  ASSERT_TRUE(write(h + "\xED\xB0\x81:s2", "22"));
-  ASSERT_TRUE(write(h + "..\\victim", "v"));
-  ASSERT_TRUE(write(h + "..\\victim:v", "vvv"));
+  const std::vector<HostileStream> made = MakeHostileNames(volume, L"h");
+  ASSERT_EQ(HostileStreamCount(), made.size());
   ASSERT_TRUE(volume.SetReadOnly(true));
 
   const std::string folder = Narrow(volume.Path(L"h"));
-  const CliRun walker = RunCli({"scan", folder, "--format", "csv"});
-  const CliRun raw = RunCli({"scan", folder, "--format", "csv", "--raw"});
+  const CliRun walker = RunCli({"scan", folder, "--recurse", "--format", "csv"});
+  const CliRun raw = RunCli({"scan", folder, "--recurse", "--format", "csv", "--raw"});
   EXPECT_EQ(1, walker.status);
   EXPECT_NE(std::string::npos, walker.err.find("victim: error 123")) << walker.err;
   EXPECT_EQ(0, raw.status) << raw.err;
-  const std::string victimRow = folder + "\\..\\victim,v,$DATA,Unknown,File,3\r\n";
+  const std::string victimRow =
+      folder + "\\d\\..\\victim,v,$DATA,Unknown,File," +
+      std::to_string(HostileContent(L"h\\d\\..\\victim", L"v").size()) + "\r\n";
   const std::size_t at = raw.out.find(victimRow);
   ASSERT_NE(std::string::npos, at) << raw.out;
   EXPECT_EQ(walker.out, raw.out.substr(0, at) + raw.out.substr(at + victimRow.size()));
-  for (const char* row : {"\\payload.,s,", "\\blank ,s,", "\\CON,s,", "\\aux.txt,s,", "\\x, ,",
-                          "\\x,x.,", "\\x,a ,", ",s1,$DATA,Unknown,File,1", ",s2,$DATA,Unknown,File,2"}) {
+  for (const HostileStream& stream : made) {
+    // Output is UTF-8: an unpaired surrogate shows as U+FFFD, so those two are found by size.
+    const bool surrogate = stream.host.find_first_of(L"\xD800\xDC00") != std::wstring::npos;
+    const std::string row =
+        (surrogate ? std::string() : Narrow(volume.Path(stream.host))) + "," +
+        Narrow(stream.stream) + ",$DATA,Unknown,File," + std::to_string(stream.content.size());
     EXPECT_NE(std::string::npos, raw.out.find(row)) << row << "\n" << raw.out;
   }
 }

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <vector>
 
 #include <QImage>
 #include <QTreeWidget>
@@ -55,6 +56,7 @@ TEST(QtBackend, WindowIconOffersEverySizeOfTheIco) {
 // Rows are as tall as the list's font makes them, at every font size, and no glyph touches a
 // grid line: the pixel rows next to each row's line hold no text, descenders included.
 TEST(QtBackend, ListRowsTakeTheirHeightFromTheFont) {
+  std::vector<int> heights;
   for (int pixels : {11, 13, 16, 20}) {
     SCOPED_TRACE(pixels);
     Session session = OpenQt();
@@ -70,10 +72,14 @@ TEST(QtBackend, ListRowsTakeTheirHeightFromTheFont) {
     ASSERT_NE(tree, nullptr);
     const QImage image = tree->viewport()->grab().toImage();
 
+    heights.push_back(tree->visualItemRect(tree->topLevelItem(0)).height());
     for (int row = 0; row < 3; ++row) {
       const QRect rect = tree->visualItemRect(tree->topLevelItem(row));
-      EXPECT_EQ(rect.height(), QtListRowHeight(tree->font())) << "row " << row;
+      EXPECT_EQ(rect.height(), heights.back()) << "row " << row << ": every row alike";
+      // Room for the glyphs and their clear pixels, and not much more: a tall constant row
+      // would waste the list's space at small sizes.
       EXPECT_GE(rect.height(), pixels + 3) << "row " << row;
+      EXPECT_LE(rect.height(), pixels * 3 / 2 + 6) << "row " << row;
       // The line is the row's last pixel row; the one above it and the row's first stay clear,
       // while the rows between show the text.
       int inked = 0;
@@ -88,6 +94,10 @@ TEST(QtBackend, ListRowsTakeTheirHeightFromTheFont) {
       }
       EXPECT_GT(inked, 20) << "row " << row << " shows no text";
     }
+  }
+  // A larger font, a taller row, at every step.
+  for (std::size_t i = 1; i < heights.size(); ++i) {
+    EXPECT_LT(heights[i - 1], heights[i]) << "from size " << i - 1 << " to " << i;
   }
 }
 

@@ -8,6 +8,7 @@
 #include "ntfs/Partitions.h"
 #include "ntfs/Volume.h"
 #include "tests/ntfs/FixtureImage.h"
+#include "tests/support/PartitionTable.h"
 
 namespace tessaline::test {
 namespace {
@@ -146,25 +147,12 @@ TEST_F(NtfsReader, KeepsHostileNamesExactlyAsStored) {
 TEST_F(NtfsReader, FindsTheVolumeInsideMbrAndGptDisks) {
   // A disk image: the volume one MiB in, behind a partition table written here.
   constexpr std::size_t kStart = 1 << 20;
-  for (const bool gpt : {false, true}) {
-    SCOPED_TRACE(gpt ? "GPT" : "MBR");
+  for (const PartitionScheme scheme : {PartitionScheme::Mbr, PartitionScheme::Gpt}) {
+    SCOPED_TRACE(scheme == PartitionScheme::Gpt ? "GPT" : "MBR");
+    const std::string table = PartitionTableBytes(scheme, kStart);
     std::vector<std::byte> disk(kStart + image_->size());
+    std::memcpy(disk.data(), table.data(), table.size());
     std::copy(image_->begin(), image_->end(), disk.begin() + kStart);
-    const auto put = [&disk](std::size_t at, std::uint64_t value, int width) {
-      for (int i = 0; i < width; ++i) disk[at + i] = static_cast<std::byte>(value >> (8 * i));
-    };
-    put(0x1FE, 0xAA55, 2);
-    put(0x1BE + 4, gpt ? 0xEE : 0x07, 1);
-    put(0x1BE + 8, gpt ? 1 : kStart / 512, 4);
-    if (gpt) {
-      std::memcpy(disk.data() + 512, "EFI PART", 8);
-      put(512 + 0x48, 2, 8);    // entries from sector 2
-      put(512 + 0x50, 128, 4);  // 128 of them
-      put(512 + 0x54, 128, 4);  // of 128 bytes
-      // The first entry unused, the second a data partition at 1 MiB.
-      put(1024 + 128, 0xEBD0A0A2, 4);
-      put(1024 + 128 + 0x20, kStart / 512, 8);
-    }
     std::uint64_t start = 0;
     std::string error;
     ASSERT_TRUE(ntfs::FindNtfsStart(MemoryReader(disk), start, error)) << error;

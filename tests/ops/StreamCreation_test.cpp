@@ -9,8 +9,10 @@
 #include <vector>
 
 #include "ops/Interruption.h"
+#include "ops/PrivateFile.h"
 #include "ops/StreamCreation.h"
 #include "platform/win32.h"
+#include "platform/ExactPath.h"
 #include "tests/ops/Filler.h"
 #include "tests/support/ExactPaths.h"
 #include "tests/support/NtfsVolume.h"
@@ -211,6 +213,111 @@ TEST_F(Creation, AFullVolumeLeavesTheStreamItReplaces) {
                                         "source.bin"}))
         << spareMiB;
   }
+}
+
+// Makes the target writers (counted from 1: the new content, then the old content put back)
+// fail with ERROR_WRITE_FAULT once as many bytes as `failAfter` gives for their number went
+// through; a fault that reaches the target, not one stopped by a check before it.
+class WriteFaults {
+ public:
+  explicit WriteFaults(std::vector<DWORD> failAfter) : failAfter_(std::move(failAfter)) {
+    WrapTargetWritesForTesting([this](ByteWriter plain) -> ByteWriter {
+      const std::size_t number = writers_++;
+      if (number >= failAfter_.size()) return plain;
+      return [plain, after = failAfter_[number], passed = DWORD{0}](const BYTE* bytes,
+                                                                   DWORD count) mutable {
+        if (passed + count > after) {
+          // The bytes up to the fault land, as a write cut short by the disk does.
+          plain(bytes, after - passed);
+          SetLastError(ERROR_WRITE_FAULT);
+          return false;
+        }
+        passed += count;
+        return plain(bytes, count);
+      };
+    });
+  }
+  ~WriteFaults() { WrapTargetWritesForTesting(nullptr); }
+  int Writers() const { return static_cast<int>(writers_); }
+
+ private:
+  std::vector<DWORD> failAfter_;
+  std::size_t writers_ = 0;
+};
+
+TEST_F(Creation, AWriteThatFailsPutsTheOldContentBackOrKeepsAndNamesIt) {
+  const std::string old = std::string(3 << 20, 'o') + "end";
+  ASSERT_TRUE(volume.WriteStream(L"host.txt", L"existing", old));
+  const std::vector<std::string> files = volume.FolderNames(L"");
+  constexpr DWORD kPartWay = (2 << 20) + 5;
+  struct Case {
+    const char* what;
+    std::wstring name;
+    std::vector<DWORD> failAfter;  // per target writer: the new content, then the restore
+    int writers;                   // target writers opened
+    int delivered;                 // pieces the source delivered
+    bool restored;                 // the old content is back in the stream
+    std::size_t kept;              // scratch files left, named by the copy
+  };
+  const std::vector<Case> cases = {
+      {"replacement fails, old content put back", L"existing", {kPartWay}, 2, 5, true, 0},
+      {"and putting it back fails too", L"existing", {kPartWay, 1 << 20}, 2, 5, false, 1},
+      {"new stream fails, and goes", L"new", {kPartWay}, 1, 3, false, 0},
+  };
+  for (const Case& c : cases) {
+    TestSource source{.pieces = 5, .failAtEnd = false};
+    CopyFault fault = CopyFault::None;
+    std::wstring keptCopy = L"stale";
+    {
+      WriteFaults faults(c.failAfter);
+      SetLastError(0xdeadbeef);
+      EXPECT_FALSE(CreateStreamFromReader(test::ExactStream(volume, L"host.txt", c.name), source.Reader(),
+                                          fault, &keptCopy))
+          << c.what;
+      EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_WRITE_FAULT)) << c.what;
+      EXPECT_EQ(faults.Writers(), c.writers) << c.what;
+    }
+    EXPECT_EQ(fault, CopyFault::Target) << c.what;
+    EXPECT_EQ(source.delivered, c.delivered) << c.what;
+    std::vector<std::string> now = volume.FolderNames(L"");
+    EXPECT_EQ(now.size(), files.size() + c.kept) << c.what;
+    if (c.name == L"new") {
+      EXPECT_FALSE(StreamExists(L"new")) << c.what;
+    } else if (c.restored) {
+      EXPECT_TRUE(volume.ReadStream(L"host.txt", L"existing") == old) << c.what;
+    }
+    if (c.kept == 0) {
+      EXPECT_EQ(now, files) << c.what;
+      EXPECT_TRUE(keptCopy.empty()) << c.what;
+      continue;
+    }
+    // The only copy of the old content stays, under the name the copy gave.
+    const std::wstring shown = DisplayPath(keptCopy);
+    ASSERT_EQ(FolderOf(shown), volume.Root()) << test::Narrow(keptCopy);
+    EXPECT_TRUE(volume.ReadStream(shown.substr(volume.Root().size()), L"") == old) << c.what;
+    EXPECT_FALSE(volume.ReadStream(L"host.txt", L"existing") == old) << c.what << ": damaged";
+    ASSERT_TRUE(DeleteFileW(keptCopy.c_str()));
+    ASSERT_TRUE(volume.WriteStream(L"host.txt", L"existing", old));
+  }
+}
+
+TEST_F(Creation, ANewStreamNeedsRoomOnlyForItself) {
+  // A full volume: no scratch file can be made and no room is left beyond what a small stream
+  // takes inside its host's record.
+  Filler filler(volume.Path(L"filler"));
+  ASSERT_TRUE(filler.Full());
+  const std::vector<std::string> files = volume.FolderNames(L"");
+  TestSource tiny{.pieces = 1, .piece = 100, .failAtEnd = false};
+  CopyFault fault = CopyFault::None;
+  EXPECT_TRUE(CreateStreamFromReader(test::ExactStream(volume, L"host.txt", L"tiny"), tiny.Reader(), fault))
+      << GetLastError();
+  EXPECT_EQ(volume.ReadStream(L"host.txt", L"tiny"), std::string(100, 'a'));
+  // One that does not fit fails on the write itself, and goes again.
+  TestSource large{.pieces = 2, .failAtEnd = false};
+  EXPECT_FALSE(CreateStreamFromReader(test::ExactStream(volume, L"host.txt", L"large"), large.Reader(), fault));
+  EXPECT_EQ(fault, CopyFault::Target);
+  EXPECT_FALSE(StreamExists(L"large"));
+  EXPECT_EQ(volume.FolderNames(L""), files);
 }
 
 }  // namespace

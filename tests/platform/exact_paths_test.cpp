@@ -2,6 +2,7 @@
 // one as Windows reads it (trimmed, collapsed, split at "/", taken for a device); GetFullPathNameW
 // normalises typed text that way (and, alone among the calls, what follows "\\?\" too); names convert losslessly, unpaired surrogates included.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <array>
 #include <string>
@@ -46,6 +47,42 @@ TEST(FullPathName, NormalisesTypedTextAsWindowsDoesAndLeavesExactPathsAlone) {
     const DWORD length = GetFullPathNameW(row.typed, MAX_PATH, buffer, nullptr);
     EXPECT_EQ(std::wstring(row.full), std::wstring(buffer, length)) << Narrow(row.typed);
   }
+}
+
+// A drive-relative path ("N:", "N:x") starts at that drive's current folder: the process's
+// current folder when it lies on that drive, else the drive's root.
+TEST(FullPathName, ADriveRelativePathStartsAtTheDrivesCurrentFolder) {
+  if (RunningUnderWine()) GTEST_SKIP() << "the layer's own rule; Wine's drives are not ours";
+  NtfsVolume volume;
+  ASSERT_TRUE(volume.Ok());
+  ASSERT_TRUE(volume.RootIsDriveRoot());
+  ASSERT_TRUE(volume.MakeDir(L"d"));
+  char previous[4096] = {};
+  ASSERT_NE(nullptr, getcwd(previous, sizeof previous));
+  ASSERT_EQ(0, chdir(volume.PosixPath(L"d").c_str()));
+  const std::wstring drive = volume.Root().substr(0, 2);
+  std::wstring lower = drive;
+  lower[0] = static_cast<wchar_t>(lower[0] - L'A' + L'a');
+  const std::wstring other = drive[0] == L'Y' ? L"X:" : L"Y:";
+  struct Row {
+    std::wstring typed;
+    std::wstring full;
+  };
+  const Row rows[] = {
+      {drive, volume.Path(L"d")},
+      {lower, volume.Path(L"d")},
+      {drive + L"x.txt", volume.Path(L"d\\x.txt")},
+      {drive + L"..", volume.Root()},
+      {drive + L"\\", volume.Root()},
+      {other, other + L"\\"},
+      {other + L"x", other + L"\\x"},
+  };
+  for (const Row& row : rows) {
+    wchar_t buffer[MAX_PATH] = {};
+    const DWORD length = GetFullPathNameW(row.typed.c_str(), MAX_PATH, buffer, nullptr);
+    EXPECT_EQ(row.full, std::wstring(buffer, length)) << Narrow(row.typed);
+  }
+  EXPECT_EQ(0, chdir(previous));
 }
 
 TEST(ExactPaths, ReachNamesAsTheyAreWherePlainPathsReachWhatWindowsReads) {

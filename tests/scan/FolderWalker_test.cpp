@@ -12,6 +12,7 @@
 #include "scan/FolderWalker.h"
 #include "scan/ScanFlags.h"
 #include "tests/scan/RecordingHost.h"
+#include "tests/support/FragmentedStreams.h"
 #include "tests/support/HostileNames.h"
 #include "tests/support/NtfsVolume.h"
 #include "tests/support/Skips.h"
@@ -22,11 +23,6 @@ namespace {
 using test::RecordingHost;
 using Event = RecordingHost::Event;
 using Rows = std::vector<std::string>;
-
-#define SKIP_WITHOUT_BACKUP_READ()                                                          \
-  if (test::RunningUnderWine())                                                             \
-  GTEST_SKIP() << "Wine's BackupRead is a stub that fails with ERROR_NOT_SUPPORTED, so the " \
-                  "walker finds no streams there"
 
 std::string RealExecutable() {
   std::ifstream in(TESSALINE_TEST_DATA "/tiny.exe", std::ios::binary);
@@ -122,6 +118,25 @@ TEST_F(FolderWalker, ListsStreamsDepthFirstWithTheOptionsAndTheMask) {
     EXPECT_EQ("Streams Found: " + std::to_string(row.expected.size()),
               test::Narrow(host.streamsFoundTexts.back()));
   }
+}
+
+TEST(FolderWalkerFragments, ListsAStreamSplitOverSeveralRecordsOnce) {
+  SKIP_WITHOUT_BACKUP_READ();
+  test::NtfsVolume volume;
+  ASSERT_TRUE(volume.Ok());
+  ASSERT_TRUE(volume.MakeDir(L"t"));
+  const std::wstring root = volume.Path(L"t\\");
+  // ntfs-3g names each of these streams once for every record holding a piece of it.
+  ASSERT_TRUE(test::MakeFragmentedStreams(volume, L"t\\frag.bin", {L"one", L"two"}, 300));
+  ASSERT_TRUE(volume.WriteStream(L"t\\frag.bin", L"small", "s"));
+  RecordingHost host;
+  test::Scan(host, volume.Path(L"t"), L"*");
+  const std::string size = std::to_string(300 * 4096);
+  // Each once, in the order ntfs-3g first names them (its attribute order).
+  EXPECT_EQ((Rows{"frag.bin|one|$DATA|Unknown|File|" + size, "frag.bin|small|$DATA|Unknown|File|1",
+                  "frag.bin|two|$DATA|Unknown|File|" + size}),
+            host.RowTexts(root));
+  EXPECT_EQ(StreamsFound, 3);
 }
 
 TEST_F(FolderWalker, EntersEachFolderOnceWhateverLinksLeadToIt) {
@@ -384,7 +399,7 @@ TEST(FolderWalkerExactNames, EveryListedNameLeadsToItsOwnStream) {
   test::NtfsVolume volume;
   ASSERT_TRUE(volume.Ok());
   const std::vector<test::HostileStream> made = test::MakeHostileNames(volume, L"h");
-  ASSERT_EQ(16u, made.size()) << "the fixture could not make every name";
+  ASSERT_EQ(test::HostileStreamCount(), made.size()) << "the fixture could not make every name";
   for (const std::size_t limit : {std::size_t{MAX_PATH}, std::size_t{0}}) {
     SCOPED_TRACE("limit " + std::to_string(limit));
     AccountingHost host;

@@ -15,11 +15,6 @@ namespace {
 
 using test::Narrow;
 
-#define SKIP_WITHOUT_BACKUP_READ()                                                          \
-  if (test::RunningUnderWine())                                                             \
-  GTEST_SKIP() << "Wine's BackupRead is a stub that fails with ERROR_NOT_SUPPORTED, so no " \
-                  "stream can be enumerated there"
-
 class StreamEnumerator : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_TRUE(volume.Ok()); }

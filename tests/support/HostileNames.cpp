@@ -1,5 +1,9 @@
 #include "tests/support/HostileNames.h"
 
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
 namespace tessaline::test {
 
 std::string HostileContent(const std::wstring& host, const std::wstring& stream) {
@@ -19,11 +23,17 @@ std::wstring DeepFile(const std::wstring& folder, int units) {
   return path + L"\\f.txt";
 }
 
+std::size_t HostileStreamCount() { return RunningUnderWine() ? 13 : 16; }
+
 std::vector<HostileStream> MakeHostileNames(NtfsVolume& volume, const std::wstring& folder) {
   std::vector<HostileStream> made;
   auto stream = [&](const std::wstring& host, const std::wstring& name, const char* label) {
     const std::string content = HostileContent(host, name);
-    if (volume.WriteStream(host, name, content)) made.push_back({host, name, content, label});
+    if (volume.WriteStream(host, name, content)) {
+      made.push_back({host, name, content, label});
+    } else {
+      ADD_FAILURE() << "the fixture cannot make " << Narrow(host) << ":" << Narrow(name);
+    }
   };
   auto file = [&](const std::wstring& host) { volume.WriteFile(host, "host data"); };
 
@@ -48,12 +58,14 @@ std::vector<HostileStream> MakeHostileNames(NtfsVolume& volume, const std::wstri
     const std::string d = NarrowName(folder) + "/d/";
     std::string posixFolder = d;
     for (char& c : posixFolder) c = c == '\\' ? '/' : c;
-    volume.WritePosix(posixFolder + "..\\victim", "victim data");
-    volume.WritePosix(posixFolder + "..\\victim:v", HostileContent(folder + L"\\d\\..\\victim", L"v"));
-    volume.WritePosix(posixFolder + "..\\victim:Zone.Identifier", kZoneRecord);
-    made.push_back({folder + L"\\d\\..\\victim", L"v",
-                    HostileContent(folder + L"\\d\\..\\victim", L"v"),
-                    "a name holding a backslash"});
+    if (volume.WritePosix(posixFolder + "..\\victim", "victim data") &&
+        volume.WritePosix(posixFolder + "..\\victim:v",
+                          HostileContent(folder + L"\\d\\..\\victim", L"v")) &&
+        volume.WritePosix(posixFolder + "..\\victim:Zone.Identifier", kZoneRecord)) {
+      made.push_back({folder + L"\\d\\..\\victim", L"v",
+                      HostileContent(folder + L"\\d\\..\\victim", L"v"),
+                      "a name holding a backslash"});
+    }
   }
   file(folder + L"\\victim");
   stream(folder + L"\\victim", L"outside", "the file a collapsed ..\\victim would reach");
@@ -63,6 +75,22 @@ std::vector<HostileStream> MakeHostileNames(NtfsVolume& volume, const std::wstri
     volume.MakeDir(deep.substr(0, deep.rfind(L'\\')));
     file(deep);
     stream(deep, L"deep", "a path past MAX_PATH");
+  }
+  // Natively, each name must be on the volume as written: one trimmed or converted on the way
+  // would leave the tests nothing hostile to reach.
+  if (!RunningUnderWine()) {
+    for (const HostileStream& one : made) {
+      if (one.host.find(L"..\\") != std::wstring::npos) continue;  // listed through POSIX
+      const std::vector<std::string> names = volume.StreamNames(one.host);
+      if (std::find(names.begin(), names.end(), NarrowName(one.stream)) == names.end()) {
+        ADD_FAILURE() << "the volume does not hold " << Narrow(one.host) << ":"
+                      << Narrow(one.stream) << " as written";
+      }
+    }
+  }
+  if (made.size() != HostileStreamCount()) {
+    ADD_FAILURE() << "the fixture made " << made.size() << " of its " << HostileStreamCount()
+                  << " hostile names";
   }
   return made;
 }

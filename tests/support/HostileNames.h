@@ -27,8 +27,13 @@ struct HostileStream {
 //   d\ holding a file named "..\victim" (a backslash in its name, natively only) with "v" and a
 //     zone record, beside victim, outside d, with "outside" and a zone record;
 //   deep\…: a file 300 units deep and one 1,100 units deep, each with "deep".
-// Returns every named stream made, in that order.
+// Returns every named stream made, in that order: HostileStreamCount() of them. A name that
+// cannot be made, or that the volume holds under another spelling, fails the test.
 std::vector<HostileStream> MakeHostileNames(NtfsVolume& volume, const std::wstring& folder);
+
+// How many named streams MakeHostileNames makes: 16 natively, 13 under Wine (no surrogates, no
+// backslash in a name).
+std::size_t HostileStreamCount();
 
 // A stream's content as the fixture wrote it.
 std::string HostileContent(const std::wstring& host, const std::wstring& stream);

@@ -4,7 +4,18 @@
 // "skipped_row_<n>", which tools/test lists: nothing is left out silently.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <string_view>
+
+#include "tests/support/NtfsVolume.h"
+
+// Skips the rest of a test that needs the streams of an object listed: under Wine there are
+// none to list.
+#define SKIP_WITHOUT_BACKUP_READ()                                                            \
+  if (::tessaline::test::RunningUnderWine())                                                  \
+  GTEST_SKIP() << "Wine's BackupRead is a stub that fails with ERROR_NOT_SUPPORTED, so no " \
+                  "stream can be listed there"
 
 namespace tessaline::test {
 

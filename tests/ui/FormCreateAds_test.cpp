@@ -9,6 +9,7 @@
 
 #include "forms/headless/HeadlessBackend.h"
 #include "forms/headless/HeadlessDriver.h"
+#include "ops/StreamCreation.h"
 #include "tests/support/NtfsVolume.h"
 #include "ui/FormCreateAds.h"
 
@@ -197,6 +198,29 @@ TEST_F(CreateAdsDialog, CreateChecksInOrderAndReportsEveryOutcome) {
     EXPECT_EQ(Create(host, join, L"kept"), (Box{failed, L"Tessaline", kWarning}));
   }
   EXPECT_EQ(volume.ReadStream(L"host.txt", L"kept"), "old stream");
+
+  {
+    // Every write into the stream fails part-way, putting the old content back included: the
+    // file that holds the old content stays, and the box names it.
+    WrapTargetWritesForTesting([](ByteWriter plain) -> ByteWriter {
+      return [plain](const BYTE* bytes, DWORD count) {
+        plain(bytes, count / 2);
+        SetLastError(ERROR_WRITE_FAULT);
+        return false;
+      };
+    });
+    const std::optional<Box> box = Create(host, join, L"kept");
+    WrapTargetWritesForTesting(nullptr);
+    ASSERT_TRUE(box.has_value());
+    const std::wstring named = failed + L"\n\nThe stream's previous content could not be put "
+                                        L"back. It is kept in: ";
+    ASSERT_TRUE(box->text.starts_with(named)) << *box;
+    const std::wstring kept = box->text.substr(named.size());
+    EXPECT_EQ(kept.substr(0, volume.Root().size()), volume.Root());
+    EXPECT_EQ(volume.ReadStream(kept.substr(volume.Root().size()), L""), "old stream");
+    EXPECT_EQ(box->flags, kWarning);
+    ASSERT_TRUE(DeleteFileW(kept.c_str()));
+  }
 
   // Closing and showing again keeps the texts.
   form->Close();

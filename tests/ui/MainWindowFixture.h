@@ -15,14 +15,10 @@
 #include "forms/headless/HeadlessBackend.h"
 #include "forms/headless/HeadlessDriver.h"
 #include "tests/support/NtfsVolume.h"
+#include "tests/support/Skips.h"
 #include "ui/uQuendrel.h"
 
 namespace tessaline::test {
-
-#define SKIP_WITHOUT_BACKUP_READ()                                                          \
-  if (test::RunningUnderWine())                                                             \
-  GTEST_SKIP() << "Wine's BackupRead is a stub that fails with ERROR_NOT_SUPPORTED, so a " \
-                  "scan finds no streams there"
 
 // The main window with a hook in the walker's message pump, where a test acts as a person would
 // while the scan is under way. Pumps of the Scan handler itself do not reach the hook.

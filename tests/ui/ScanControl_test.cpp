@@ -1,6 +1,7 @@
 // Scan, Pause/Resume, Stop, the clock and closing, through the main window's controls, with the
 // walker running for real on an NTFS volume.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <string>
 #include <tuple>
@@ -30,6 +31,21 @@ const Phase kIdle{true, false, false, false, true, false, false, L"Pause", L"Sca
 const Phase kScanning{false, true, true, false, false, true, true, L"Pause",
                       L"Scan Status: Scanning..."};
 const Phase kPaused{false, true, true, false, false, true, false, L"Resume", L"Scan Status: Paused"};
+
+// The process's current folder, for one scope (natively: a POSIX folder).
+class InCurrentFolder {
+ public:
+  explicit InCurrentFolder(const std::string& folder) {
+    EXPECT_NE(nullptr, getcwd(previous_, sizeof previous_));
+    EXPECT_EQ(0, chdir(folder.c_str())) << folder;
+  }
+  ~InCurrentFolder() { EXPECT_EQ(0, chdir(previous_)); }
+  InCurrentFolder(const InCurrentFolder&) = delete;
+  InCurrentFolder& operator=(const InCurrentFolder&) = delete;
+
+ private:
+  char previous_[4096] = {};
+};
 
 class ScanControl : public MainWindow {
  protected:
@@ -150,6 +166,26 @@ TEST_F(ScanControl, RefusalsShowTheirMessageAndKeepThePreviousRows) {
     EXPECT_EQ(2, form->Lv.RowCount());
     EXPECT_EQ(before, Seen());
     EXPECT_EQ(clock, Panel(1));
+  }
+}
+
+TEST_F(ScanControl, ABareDriveScansItsRootAndNotItsCurrentFolder) {
+  SKIP_WITHOUT_BACKUP_READ();
+  ASSERT_TRUE(volume.RootIsDriveRoot());
+  const std::wstring tree = TreeWithStreams(2);
+  ASSERT_TRUE(volume.WriteFile(L"top.txt", "t"));
+  ASSERT_TRUE(volume.WriteStream(L"top.txt", L"s", "1"));
+  const std::wstring drive = volume.Root().substr(0, 2);  // "N:"
+  // The process stands in the tree, so Windows, and the layer, read "N:" as that folder.
+  const InCurrentFolder inTree(volume.PosixPath(L"tree"));
+  wchar_t full[MAX_PATH] = {};
+  const DWORD length = GetFullPathNameW(drive.c_str(), MAX_PATH, full, nullptr);
+  ASSERT_EQ(tree, std::wstring(full, length));
+  form->cbRecurse.SetChecked(false);
+  for (const std::wstring& typed : {drive, drive + L"\\"}) {
+    Scan(typed);
+    ASSERT_EQ(1, form->Lv.RowCount()) << Narrow(typed);
+    EXPECT_EQ(volume.Path(L"top.txt"), form->Lv.Row(0).Caption()) << Narrow(typed);
   }
 }
 

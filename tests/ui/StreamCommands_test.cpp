@@ -157,18 +157,27 @@ TEST_F(StreamCommands, DeleteStream) {
   Choose(form->DeleteStream1);
   EXPECT_EQ(TakeBoxes(), (Shown{kConfirmStream, {L"Failed to delete stream.", kWarning}}));
 
-  // The list emptied while the question was up: nothing further.
-  Select(1);
-  auto answerYes = app->Services().messageBox;
-  app->Services().messageBox = [&](std::wstring_view text, std::wstring_view caption,
-                                   unsigned flags) {
-    form->Lv.SetSelectedIndex(-1);
-    return answerYes(text, caption, flags);
-  };
-  Choose(form->DeleteStream1);
-  EXPECT_EQ(TakeBoxes(), (Shown{kConfirmStream}));
-  EXPECT_TRUE(Exists(L"a.txt:t"));
-  EXPECT_EQ(Captions(), rows);
+  // The box has no owner, so the list stays live behind it: whatever happens to the selection
+  // while it is up, the stream deleted is the one selected when it was asked.
+  ASSERT_TRUE(volume.WriteStream(L"a.txt", L"u", "three"));
+  List(L"a.txt", L"u");
+  const auto answerYes = app->Services().messageBox;
+  for (const int moveTo : {2, -1}) {
+    ASSERT_TRUE(volume.WriteStream(L"a.txt", L"t", "two"));
+    Select(1);
+    app->Services().messageBox = [&](std::wstring_view text, std::wstring_view caption,
+                                     unsigned flags) {
+      form->Lv.SetSelectedIndex(moveTo);
+      return answerYes(text, caption, flags);
+    };
+    Choose(form->DeleteStream1);
+    app->Services().messageBox = answerYes;
+    EXPECT_EQ(TakeBoxes(), (Shown{kConfirmStream, {L"Stream deleted successfully.", kInformation}}))
+        << moveTo;
+    EXPECT_FALSE(Exists(L"a.txt:t")) << moveTo;
+    EXPECT_TRUE(Exists(L"a.txt:u")) << moveTo;
+  }
+  EXPECT_EQ(Captions().size(), rows.size() + 1);
 }
 
 TEST_F(StreamCommands, DeleteAllStreamsCountsWhatCouldNotBeDeleted) {
@@ -235,26 +244,50 @@ TEST_F(StreamCommands, DeleteAllStreamsDeletesExactlyTheStreamsConfirmed) {
   ASSERT_TRUE(volume.WriteStream(L"b.txt", L"keep", "never confirmed"));
   form->edDir.SetText(volume.Root());
   int pumps = 0;
+  bool scanned = false;
   form->onWalkerPump = [&] {
-    if (++pumps != 6) return;
-    // A scan started from the pump starts nothing while the deletion runs...
+    if (++pumps != 6 || scanned) return;
+    scanned = true;
+    // A scan started from the pump runs while the deletion goes on: it replaces the list with
+    // what the volume holds now, 5 streams of a.txt already gone...
     form->Button1Click(*form);
-    EXPECT_EQ(form->Lv.RowCount(), 20);
+    EXPECT_EQ(form->StatusBar1.PanelText(0), L"Scan Status: Completed");
+    // (Under Wine a scan lists nothing: BackupRead is a stub.)
+    EXPECT_EQ(form->Lv.RowCount(), RunningUnderWine() ? 0 : 16);
     EXPECT_TRUE(form->Button1.Enabled());
-    // ...and a list replaced all the same is not what the user confirmed.
-    form->Lv.Clear();
-    List(L"b.txt", L"keep");
+    // ...and the streams deleted are still the ones the user confirmed, not the new list's.
   };
   Choose(form->DeleteAllStreams1);
-  EXPECT_EQ(pumps, 20);
+  EXPECT_TRUE(scanned);
   EXPECT_EQ(TakeBoxes(), (Shown{kConfirmAll, {L"All streams have been deleted.", kInformation}}));
   for (int i = 0; i < 20; ++i) EXPECT_FALSE(Exists(L"a.txt:s" + std::to_wstring(i))) << i;
   EXPECT_EQ(volume.ReadStream(L"b.txt", L"keep"), "never confirmed");
-  // Once it is done, Scan works again: it empties the list before its walk.
+  const std::vector<std::wstring> captions = Captions();
+  EXPECT_EQ(std::find(captions.begin(), captions.end(), volume.Path(L"b.txt")) != captions.end(),
+            !RunningUnderWine());
+  // A Delete All started from the pump of another one deletes what it confirmed, and the outer
+  // one goes on with its own.
   form->onWalkerPump = nullptr;
-  List(L"not on the volume", L"marker");
-  form->Button1Click(*form);
-  for (const std::wstring& caption : Captions()) EXPECT_NE(caption, volume.Path(L"not on the volume"));
+  form->Lv.Clear();
+  for (int i = 0; i < 4; ++i) {
+    ASSERT_TRUE(volume.WriteStream(L"a.txt", L"s" + std::to_wstring(i), "x"));
+    List(L"a.txt", L"s" + std::to_wstring(i));
+  }
+  bool nested = false;
+  form->onWalkerPump = [&] {
+    if (nested) return;
+    nested = true;
+    form->Lv.Clear();
+    List(L"b.txt", L"keep");
+    Choose(form->DeleteAllStreams1);
+  };
+  Choose(form->DeleteAllStreams1);
+  form->onWalkerPump = nullptr;
+  EXPECT_EQ(TakeBoxes(), (Shown{kConfirmAll, kConfirmAll,
+                                {L"All streams have been deleted.", kInformation},
+                                {L"All streams have been deleted.", kInformation}}));
+  for (int i = 0; i < 4; ++i) EXPECT_FALSE(Exists(L"a.txt:s" + std::to_wstring(i))) << i;
+  EXPECT_FALSE(Exists(L"b.txt:keep"));
 }
 
 TEST_F(StreamCommands, DeleteFile) {
@@ -306,6 +339,25 @@ TEST_F(StreamCommands, DeleteFile) {
   }
   EXPECT_TRUE(DirectoryExists(volume.Path(L"folder")));
   EXPECT_EQ(Captions(), rows);
+
+  // The file deleted is the one selected when the question was asked, wherever the selection
+  // went while it was up.
+  ASSERT_TRUE(volume.WriteFile(L"asked.txt", "asked"));
+  ASSERT_TRUE(volume.WriteFile(L"other.txt", "other"));
+  List(L"asked.txt", L"s");
+  List(L"other.txt", L"s");
+  Select(4);
+  const auto answerYes = app->Services().messageBox;
+  app->Services().messageBox = [&](std::wstring_view text, std::wstring_view caption,
+                                   unsigned flags) {
+    form->Lv.SetSelectedIndex(5);
+    return answerYes(text, caption, flags);
+  };
+  Choose(form->DeleteFile1);
+  app->Services().messageBox = answerYes;
+  EXPECT_EQ(TakeBoxes(), (Shown{kConfirmFile, {L"File deleted successfully.", kInformation}}));
+  EXPECT_FALSE(Exists(L"asked.txt"));
+  EXPECT_TRUE(Exists(L"other.txt"));
 }
 
 std::string ReadWhole(const std::wstring& path) {
@@ -486,6 +538,7 @@ TEST_F(StreamCommands, ExportAfterAStoppedScanReportsWhatTheStatusBarSays) {
 TEST_F(StreamCommands, RowActionsReachExactlyTheObjectTheirRowNames) {
   SKIP_WITHOUT_BACKUP_READ();
   const std::vector<HostileStream> made = MakeHostileNames(volume, L"h");
+  ASSERT_EQ(HostileStreamCount(), made.size()) << "every hostile name is made";
   std::vector<std::wstring> properties;
   app->Services().shellProperties = [&](void*, std::wstring_view path) {
     properties.emplace_back(path);
