@@ -61,7 +61,7 @@ void TForm1::DeleteStream1Click(Component&) {
   if (row == nullptr) return;
   // Taken when the question is asked: the box has no owner, and whatever the user does to the
   // list while it is up, the stream deleted is the one the question was about.
-  const std::wstring stream = RowStreamPath(*row);
+  const ExactPath stream = RowStreamPath(*row);
   if (Message(kConfirmDeleteStream, kMessageConfirm) == kIdNo) return;
   if (ForceDeleteFile(stream)) {
     Message(kStreamDeleted, kMessageInformation);
