@@ -22,6 +22,12 @@ struct ScanOptions {
   // volume ("\\" for the root). `offset`: where the volume starts in it (else its first NTFS
   // partition). `raw`: read the volume beneath `folder` directly.
   std::optional<std::wstring> image;
+  // `image` is a bare $MFT file, not a volume: paths from its parent references, only resident
+  // streams probed.
+  bool mft = false;
+  // The raw engines only: also the streams that records marked free (deleted files and folders)
+  // still hold, each row marked deleted.
+  bool deleted = false;
   std::optional<std::uint64_t> offset;
   bool raw = false;
 };

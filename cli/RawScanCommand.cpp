@@ -1,5 +1,6 @@
-// scan --image and --raw: the raw walker (scan/RawWalker.h) over a disk image, a device, or the
-// volume beneath a mounted folder, its findings written as the folder walker's are.
+// scan --image, --raw and --mft: the raw walker (scan/RawWalker.h) over a disk image, a device,
+// the volume beneath a mounted folder, or a bare $MFT, its findings written as the folder
+// walker's are.
 #include <chrono>
 #include <memory>
 #include <optional>
@@ -55,21 +56,35 @@ int RawScan(const ScanOptions& options) {
   std::uint64_t start = 0;
   if (options.offset) {
     start = *options.offset;
-  } else if (!ntfs::FindNtfsStart(read, start, why)) {
+  } else if (!options.mft && !ntfs::FindNtfsStart(read, start, why)) {
     WriteError(DisplayPath(devicePath) + L": " + FromUtf8(why));
     return kBadUsage;
   }
   const auto started = std::chrono::steady_clock::now();
-  const std::unique_ptr<ntfs::Volume> volume = ntfs::Volume::Open(read, start, why);
+  const std::unique_ptr<ntfs::Volume> volume =
+      options.mft ? ntfs::Volume::OpenMftFile(read, why) : ntfs::Volume::Open(read, start, why);
+  if (!volume && options.mft) {
+    WriteError(DisplayPath(devicePath) + L": not a readable $MFT: " + FromUtf8(why));
+    return kBadUsage;
+  }
   if (!volume) {
     WriteError(DisplayPath(devicePath) + L": not a readable NTFS volume: " + FromUtf8(why));
     return kBadUsage;
   }
   int problems = 0;
-  volume->Load([&problems, &devicePath](const std::string& problem) {
-    ++problems;
-    WriteError(DisplayPath(devicePath) + L": " + FromUtf8(problem));
-  });
+  volume->Load(
+      [&problems, &devicePath](const std::string& problem) {
+        ++problems;
+        WriteError(DisplayPath(devicePath) + L": " + FromUtf8(problem));
+      },
+      [] { return InterruptionRequested(); }, options.deleted);
+  if (volume->Interrupted()) return problems > 0 ? kSomeFailed : kAllDone;
+  // Without its root the volume has no tree to walk; what the records hold is still told above.
+  if (!volume->IsDirectory(ntfs::Volume::kRootRecord)) {
+    WriteError(DisplayPath(devicePath) +
+               L": the root folder (MFT record 5) is missing or damaged; no folder can be walked");
+    return kSomeFailed;
+  }
   const std::optional<std::uint32_t> folder = FindVolumeFolder(*volume, inside);
   if (!folder) {
     WriteError(DisplayPath(options.folder) + L": The folder does not exist.");

@@ -103,8 +103,10 @@ std::string JsonLine(const Finding& finding) {
   object["stream"] = Utf8(cells[1]);
   object["type"] = Utf8(cells[2]);
   object["content"] = Utf8(cells[3]);
+  if (!finding.contentRead) object["content_read"] = false;
   object["base"] = Utf8(cells[4]);
   object["size"] = finding.size;
+  if (finding.deleted) object["deleted"] = true;
   if (const std::optional<ZoneRecord>& zone = finding.zone) {
     nlohmann::ordered_json fields = nlohmann::ordered_json::object();
     if (zone->zoneId) fields["ZoneId"] = *zone->zoneId;

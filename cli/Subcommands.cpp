@@ -61,25 +61,39 @@ void AddScan(CLI::App& app, int& status) {
     std::string folder;
     std::string mask = "*.*";
     std::string image;
+    std::string mft;
   };
   auto arguments = std::make_shared<Arguments>();
   CLI::App* scan = app.add_subcommand(
       "scan", "List the alternate data streams of every entry of FOLDER matching the mask.");
   scan->add_option("FOLDER", arguments->folder,
-                   "Folder on an NTFS drive; with --image, a folder inside the image's "
-                   "volume (\\ by default)");
+                   "Folder on an NTFS drive; with --image or --mft, a folder inside the image's "
+                   "volume or the $MFT's tree (\\ by default)");
   CLI::Option* image =
       scan->add_option("--image", arguments->image,
                        "Read the NTFS volume of a disk image or device directly: the image "
                        "itself, its first NTFS partition (MBR or GPT), or the volume at --offset")
           ->transform(TakenPath());
-  scan->add_option("--offset", arguments->options.offset,
-                   "Byte offset of the volume inside --image")
-      ->needs(image);
-  scan->add_flag("--raw", arguments->options.raw,
-                 "Read the volume beneath FOLDER directly (the device or image it is mounted "
-                 "from) instead of through the file system")
-      ->excludes(image);
+  CLI::Option* offset = scan->add_option("--offset", arguments->options.offset,
+                                         "Byte offset of the volume inside --image")
+                            ->needs(image);
+  CLI::Option* raw =
+      scan->add_flag("--raw", arguments->options.raw,
+                     "Read the volume beneath FOLDER directly (the device or image it is mounted "
+                     "from) instead of through the file system")
+          ->excludes(image);
+  CLI::Option* mft =
+      scan->add_option("--mft", arguments->mft,
+                       "Read a bare $MFT file as triage collectors save it, with no volume: paths "
+                       "from its records' parent references, only resident streams' content "
+                       "probed (the others keep Content Type Unknown)")
+          ->transform(TakenPath())
+          ->excludes(image)
+          ->excludes(offset)
+          ->excludes(raw);
+  scan->add_flag("--deleted", arguments->options.deleted,
+                 "With --image, --raw or --mft: also list the streams that deleted files and "
+                 "folders (records marked free) still hold, marked as deleted");
   scan->add_option("--mask", arguments->mask, "File mask, * and ? as wildcards")
       ->capture_default_str();
   scan->add_flag("--recurse", arguments->options.recurse, "Walk subfolders too");
@@ -91,15 +105,19 @@ void AddScan(CLI::App& app, int& status) {
       ->type_name("TEXT")
       ->transform(FormatNames())
       ->default_str("table");
-  scan->callback([&status, arguments, image, scan] {
+  scan->callback([&status, arguments, image, mft] {
     ScanOptions& options = arguments->options;
-    if (*image) {
-      options.image = FromUtf8(arguments->image);
+    if (*image || *mft) {
+      options.image = FromUtf8(*image ? arguments->image : arguments->mft);
+      options.mft = static_cast<bool>(*mft);
       options.folder = arguments->folder.empty() ? L"\\" : FromUtf8(arguments->folder);
     } else if (arguments->folder.empty()) {
-      throw CLI::ValidationError("FOLDER is required unless --image is given");
+      throw CLI::ValidationError("FOLDER is required unless --image or --mft is given");
     } else {
       options.folder = Taken(arguments->folder);
+    }
+    if (options.deleted && !options.image && !options.raw) {
+      throw CLI::ValidationError("--deleted needs --image, --raw or --mft");
     }
     options.mask = FromUtf8(arguments->mask);
     Starting();

@@ -1,9 +1,18 @@
-// libFuzzer target: the raw NTFS reader over MFT records as a damaged or hostile disk could hold
-// them. The input becomes records 1, 2, … of a small volume whose boot sector and $MFT record are
-// made here (so every input reaches the record loop), each record given valid fixups when its
-// update sequence array fits, so the fuzzer reaches the attributes behind them. Then the volume
-// is loaded, walked from the root, and the first bytes of every stream read; no input may crash,
-// hang or leak, and every folder listed must be one the loader kept.
+// libFuzzer target: the raw NTFS reader over a volume as a damaged or hostile disk could hold it.
+// The input's first byte picks what it controls:
+//   records     records 1, 2, … of a small volume whose boot sector and $MFT record are made here
+//               (so every input reaches the record loop);
+//   boot        also the boot sector's geometry fields and record 0's header and $DATA attribute
+//               (sizes, runs), so the MFT's own claims are hostile too;
+//   partitions  the first two sectors of a disk (MBR, GPT header and entries) in front of the
+//               volume at sector 128, found through them;
+//   mft file    the records alone, read as a bare $MFT.
+// The byte's next choice loads deleted records too.
+// Each record is given valid fixups when its update sequence array fits, so the fuzzer reaches
+// the attributes behind them. Then the volume is loaded and walked as a scan walks it: from the
+// root, each folder once, the first bytes of every stream read, then the records kept apart as
+// unreachable. No input may crash, hang or leak, and every record listed must be one the loader
+// kept.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -11,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "ntfs/Partitions.h"
 #include "ntfs/Record.h"
 #include "ntfs/Volume.h"
 
@@ -89,17 +99,39 @@ std::vector<std::byte> MakeImage(const std::uint8_t* bytes, std::size_t size) {
   return image;
 }
 
+
+enum class Mode { kRecords, kBoot, kPartitions, kMftFile };
+
+// The boot sector's geometry (0x0B-0x4F) and record 0 from its update sequence array through
+// its first attribute's runs (0x04-0x9F), overwritten from the input.
+constexpr std::size_t kBootFields = 0x50 - 0x0B;
+constexpr std::size_t kRecordZeroFields = 0xA0 - 0x04;
+constexpr std::size_t kVolumeSector = 128;
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t size) {
   using namespace tessaline::ntfs;
+  if (size == 0) return 0;
+  const auto mode = static_cast<Mode>(bytes[0] % 4);
+  const bool deleted = (bytes[0] / 4) % 2 != 0;
+  ++bytes;
+  --size;
+  std::vector<std::uint8_t> header;  // the boot fields and record 0, or the partition sectors
+  const std::size_t headerBytes =
+      mode == Mode::kBoot ? kBootFields + kRecordZeroFields : mode == Mode::kPartitions ? 1024 : 0;
+  const std::size_t taken = std::min(size, headerBytes);
+  header.assign(bytes, bytes + taken);
+  header.resize(headerBytes);
+  bytes += taken;
+  size -= taken;
   // The record parser alone, on the first record as given (no fixups made for it).
   {
     std::vector<std::byte> record(kRecord);
     std::memcpy(record.data(), bytes, std::min(size, kRecord));
     Record parsed;
     std::string error;
-    if (PrepareRecord(record, kSector, error) && ParseRecord(record, parsed, error)) {
+    if (PrepareRecord(record, error) && ParseRecord(record, parsed, error)) {
       for (const Attribute& attribute : parsed.attributes) {
         FileName name;
         std::vector<ListEntry> entries;
@@ -113,18 +145,36 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     }
   }
   // The whole reader over a volume made of the input's records.
-  const std::vector<std::byte> image = MakeImage(bytes, size);
+  std::vector<std::byte> image = MakeImage(bytes, size);
+  if (mode == Mode::kBoot) {
+    std::memcpy(image.data() + 0x0B, header.data(), kBootFields);
+    std::span<std::byte> mft(image.data() + kMftOffset, kRecord);
+    std::memcpy(mft.data() + 0x04, header.data() + kBootFields, kRecordZeroFields);
+    Protect(mft);
+  } else if (mode == Mode::kPartitions) {
+    std::vector<std::byte> disk(kVolumeSector * kSector + image.size());
+    std::memcpy(disk.data(), header.data(), header.size());
+    std::memcpy(disk.data() + kVolumeSector * kSector, image.data(), image.size());
+    image = std::move(disk);
+  } else if (mode == Mode::kMftFile) {
+    image.erase(image.begin(), image.begin() + kMftOffset);
+  }
   const ReadAt read = [&image](std::uint64_t offset, std::span<std::byte> out) {
     if (offset > image.size() || out.size() > image.size() - offset) return false;
     std::memcpy(out.data(), image.data() + offset, out.size());
     return true;
   };
   std::string error;
-  const auto volume = Volume::Open(read, 0, error);
+  std::uint64_t start = 0;
+  if (mode == Mode::kPartitions && !FindNtfsStart(read, start, error)) return 0;
+  const auto volume = mode == Mode::kMftFile ? Volume::OpenMftFile(read, error)
+                                              : Volume::Open(read, start, error);
   if (!volume) return 0;
-  volume->Load([](const std::string& problem) {
-    if (problem.empty()) __builtin_trap();
-  });
+  volume->Load(
+      [](const std::string& problem) {
+        if (problem.empty()) __builtin_trap();
+      },
+      {}, deleted);
   std::vector<std::uint32_t> folders{Volume::kRootRecord};
   std::vector<bool> seen(volume->RecordCount() + 1, false);
   while (!folders.empty()) {
@@ -140,6 +190,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
         if (volume->OpenStream(stream, content, error)) content.Read(0, head, error);
       }
       if (volume->IsDirectory(link.record)) folders.push_back(link.record);
+    }
+  }
+  for (const Link& link : volume->Unreachable()) {
+    if (link.record >= volume->RecordCount() || volume->Streams(link.record).empty()) {
+      __builtin_trap();
     }
   }
   return 0;

@@ -17,6 +17,9 @@ constexpr std::uint32_t kFileSignature = 0x454C4946;  // "FILE"
 constexpr std::size_t kHeaderBytes = 0x30;
 constexpr std::size_t kResidentHeaderBytes = 0x18;
 constexpr std::size_t kNonResidentHeaderBytes = 0x40;
+// The update sequence protects the last two bytes of every 512 bytes, whatever the disk's sector
+// size: a 4096-byte-sector volume's 4 KiB record has nine entries, not two.
+constexpr std::size_t kUpdateStride = 512;
 
 std::string At(const char* what, std::size_t offset) {
   return std::string(what) + " at offset " + std::to_string(offset);
@@ -24,38 +27,39 @@ std::string At(const char* what, std::size_t offset) {
 
 }  // namespace
 
-bool ApplyFixups(std::span<std::byte> record, std::uint32_t sectorSize, std::string& error) {
+bool ApplyFixups(std::span<std::byte> record, std::string& error) {
   const std::span<const std::byte> view(record);
-  if (record.size() < kHeaderBytes || sectorSize < 256 || record.size() % sectorSize != 0) {
-    error = "record size does not fit the sector size";
+  if (record.size() < kHeaderBytes || record.size() % kUpdateStride != 0) {
+    error = "record size is not a multiple of 512 bytes";
     return false;
   }
   const std::size_t arrayOffset = Le16(view, 4);
   const std::size_t count = Le16(view, 6);
-  const std::size_t sectors = record.size() / sectorSize;
-  if (count != sectors + 1 || arrayOffset % 2 != 0 || arrayOffset + 2 * count > sectorSize - 2) {
+  const std::size_t strides = record.size() / kUpdateStride;
+  if (count != strides + 1 || arrayOffset % 2 != 0 || arrayOffset < 8 ||
+      arrayOffset + 2 * count > kUpdateStride - 2) {
     error = "update sequence array does not fit the record";
     return false;
   }
   const std::uint16_t number = Le16(view, arrayOffset);
-  for (std::size_t sector = 0; sector < sectors; ++sector) {
-    const std::size_t tail = (sector + 1) * sectorSize - 2;
+  for (std::size_t stride = 0; stride < strides; ++stride) {
+    const std::size_t tail = (stride + 1) * kUpdateStride - 2;
     if (Le16(view, tail) != number) {
-      error = "update sequence mismatch in sector " + std::to_string(sector) + " (torn write)";
+      error = "update sequence mismatch in sector " + std::to_string(stride) + " (torn write)";
       return false;
     }
-    record[tail] = record[arrayOffset + 2 + 2 * sector];
-    record[tail + 1] = record[arrayOffset + 3 + 2 * sector];
+    record[tail] = record[arrayOffset + 2 + 2 * stride];
+    record[tail + 1] = record[arrayOffset + 3 + 2 * stride];
   }
   return true;
 }
 
-bool PrepareRecord(std::span<std::byte> record, std::uint32_t sectorSize, std::string& error) {
+bool PrepareRecord(std::span<std::byte> record, std::string& error) {
   if (record.size() < 4 || Le32(record, 0) != kFileSignature) {
     error = "not a FILE record";
     return false;
   }
-  return ApplyFixups(record, sectorSize, error);
+  return ApplyFixups(record, error);
 }
 
 bool ParseRecord(std::span<const std::byte> bytes, Record& record, std::string& error) {
@@ -135,6 +139,13 @@ bool ParseRecord(std::span<const std::byte> bytes, Record& record, std::string& 
         return false;
       }
       a.runs = attribute.subspan(runsOffset);
+      // An attribute cut to nothing keeps its non-resident form with every size 0 and no
+      // clusters: its last VCN is then one before its first, -1.
+      if (a.lowestVcn == 0 && a.highestVcn == UINT64_MAX && a.allocatedSize == 0 &&
+          a.dataSize == 0) {
+        a.highestVcn = 0;
+        a.empty = true;
+      }
       // Sizes beyond 2^62 are no real volume's; refusing them keeps every sum in range.
       if (a.dataSize > (1ull << 62) || a.allocatedSize > (1ull << 62) ||
           a.highestVcn > (1ull << 62) || a.lowestVcn > a.highestVcn + 1) {

@@ -37,14 +37,15 @@ inline constexpr std::uint16_t kRecordIsDirectory = 0x0002;
 // Reparse tag of a junction or volume mount point.
 inline constexpr std::uint32_t kMountPointTag = 0xA0000003;
 
-// Undoes the update sequence: the last two bytes of every sector were replaced on disk by the
-// sequence number and saved in the array. False (with `error` set) when the array does not fit
-// the record or a sector does not end in the sequence number (a torn or damaged write).
-bool ApplyFixups(std::span<std::byte> record, std::uint32_t sectorSize, std::string& error);
+// Undoes the update sequence: the last two bytes of every 512 bytes (whatever the sector size)
+// were replaced on disk by the sequence number and saved in the array. False (with `error` set)
+// when the array does not fit the record or a stride does not end in the sequence number (a torn
+// or damaged write).
+bool ApplyFixups(std::span<std::byte> record, std::string& error);
 
 // A record as it comes off the disk: false (with `error` set) unless it carries the FILE
 // signature and its fixups apply.
-bool PrepareRecord(std::span<std::byte> record, std::uint32_t sectorSize, std::string& error);
+bool PrepareRecord(std::span<std::byte> record, std::string& error);
 
 // One attribute's header, its name (UTF-16LE bytes) and where its value or runs are.
 struct Attribute {
@@ -62,6 +63,7 @@ struct Attribute {
   std::uint64_t dataSize = 0;
   std::uint64_t initializedSize = 0;
   std::span<const std::byte> runs;  // mapping pairs
+  bool empty = false;  // non-resident and cut to nothing: no clusters at all
 
   // The size of the data it describes (non-resident: only meaningful when lowestVcn is 0).
   std::uint64_t Size() const { return resident ? value.size() : dataSize; }

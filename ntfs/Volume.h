@@ -26,8 +26,11 @@ namespace tessaline::ntfs {
 // Fills `out` with the bytes at `offset` of the image or device; false when they are not all
 // there.
 using ReadAt = std::function<bool(std::uint64_t offset, std::span<std::byte> out)>;
-// A record that could not be used, as one sentence ("MFT record 42: update sequence mismatch…").
+// A record that could not be used, as one sentence: "MFT record 42 cannot be read: …" when the
+// disk did not give its bytes, "MFT record 42 is damaged: …" when they do not add up.
 using ProblemSink = std::function<void(const std::string& problem)>;
+// Asked between chunks of the pass: true ends it early.
+using Cancelled = std::function<bool()>;
 
 struct Geometry {
   std::uint32_t sectorSize = 0;
@@ -79,6 +82,8 @@ class Content {
 
  private:
   friend class Volume;
+  // The run that holds virtual cluster `vcn` (runs are kept sorted by vcn); null when none does.
+  const Run* RunAt(std::uint64_t vcn) const;
   // The bytes at `offset` through the runs, holes as zeros, with no regard to sizes.
   bool ReadMapped(std::uint64_t offset, std::span<std::byte> out, std::string& error) const;
   const Volume* volume_ = nullptr;
@@ -101,17 +106,37 @@ class Volume {
   // Reads the boot sector at `start` and the MFT's own record, its bitmap and the upper-case
   // table. Nothing when the bytes there are not an NTFS volume; `error` says why.
   static std::unique_ptr<Volume> Open(ReadAt read, std::uint64_t start, std::string& error);
+  // A bare $MFT, as triage collectors save it: the records alone, one after another from byte 0,
+  // their size read from record 0. Names, folders and streams list as from a volume; what lies
+  // outside the records (non-resident data, the bitmap, the upper-case table) is not there, so
+  // every record is read and its own flag decides, and names compare in ASCII case.
+  static std::unique_ptr<Volume> OpenMftFile(ReadAt read, std::string& error);
 
-  // The pass over the MFT. Each record that cannot be used goes to `problem`.
-  void Load(const ProblemSink& problem);
+  // Whether the stream's bytes are at hand: always on a volume; from a bare $MFT only a
+  // resident stream's.
+  bool HoldsContent(const StreamInfo& stream) const { return !bare_ || stream.resident; }
+
+  // The pass over the MFT. Each record that cannot be used goes to `problem`, and so does every
+  // disagreement between the MFT's size, its runs, its bitmap and the image. Time and memory
+  // grow with the records the image really holds, whatever its fields claim.
+  // `deleted`: also the records marked free that still hold a file or folder (its names, its
+  // streams), flagged IsDeleted; by default only live records are read.
+  void Load(const ProblemSink& problem, const Cancelled& cancelled = {}, bool deleted = false);
+  // Whether `cancelled` ended the last pass early.
+  bool Interrupted() const { return interrupted_; }
 
   const Geometry& geometry() const { return geometry_; }
   std::uint64_t RecordCount() const { return slots_.size(); }
 
   // The names in a folder, in the folder index's order (upper-cased, then exact).
   std::span<const Link> Children(std::uint32_t folder) const;
+  // Names of records with streams that no folder chain from the root reaches (a missing or
+  // damaged folder, a folder loop), by folder; a record with no usable name at all has one of
+  // length 0 whose `parent` is the record itself. Load told each.
+  std::span<const Link> Unreachable() const { return unreachable_; }
   bool IsDirectory(std::uint32_t record) const;
   bool IsMountPoint(std::uint32_t record) const;
+  bool IsDeleted(std::uint32_t record) const;
   std::span<const StreamInfo> Streams(std::uint32_t record) const;
   std::u16string_view Name(const Link& link) const;
   std::u16string_view Name(const StreamInfo& stream) const;
@@ -149,18 +174,32 @@ class Volume {
                      Content& content, std::string& error) const;
   bool OpenUnnamed(std::uint64_t record, std::uint32_t type, Content& content,
                    std::string& error) const;
+  // The base record's $ATTRIBUTE_LIST entries (none when it has no list): the one place a list
+  // is read and followed.
+  bool ReadAttributeList(std::uint64_t base, const Record& record, std::vector<std::byte>& bytes,
+                         std::vector<ListEntry>& entries, std::string& error) const;
+  void CountRecords();
+  std::uint64_t ImageBytes() const;
   bool InBitmap(std::uint64_t record) const;
   std::uint32_t AddName(std::span<const std::byte> utf16);
-  void Index(const ProblemSink& problem);
+  // After the pass: drops names and streams whose records did not survive it, and sorts the
+  // rest into the per-folder and per-record tables the walk reads.
+  void BuildTables(const ProblemSink& problem);
+  void FindUnreachable(const std::vector<Link>& broken, const ProblemSink& problem);
 
   ReadAt read_;
   std::uint64_t start_;
   Geometry geometry_;
   Content mft_;
+  std::uint64_t records_ = 0;       // records the pass reads
+  std::vector<std::string> notes_;  // what CountRecords found amiss, told by the pass
+  bool interrupted_ = false;
+  bool bare_ = false;  // a bare $MFT: no clusters outside the records
   std::vector<std::uint8_t> bitmap_;
   std::vector<char16_t> upcase_;
   std::vector<Slot> slots_;
   std::vector<Link> links_;
+  std::vector<Link> unreachable_;
   std::vector<StreamInfo> streams_;
   std::vector<char16_t> names_;
   std::vector<std::pair<std::uint32_t, std::uint16_t>> mountPoints_;  // record, its sequence

@@ -27,6 +27,12 @@ struct Finding {
   bool folder = false;
   // The stream is an image the Windows loader would accept.
   bool executable = false;
+  // False when the stream's bytes were not at hand to probe (a bare $MFT holds only resident
+  // data): its Content Type is then Unknown for want of a look, not by a look.
+  bool contentRead = true;
+  // The raw walker's --deleted: the host is a deleted file or folder whose record still holds
+  // the stream. Its Base Type then reads "File (deleted)" or "Folder (deleted)".
+  bool deleted = false;
   // A Zone.Identifier stream's zone-transfer record, read once by the walker; nothing for any
   // other stream.
   std::optional<ZoneRecord> zone;

@@ -72,6 +72,7 @@ class RawWalk {
       std::wstring shown;
     };
     std::vector<Level> stack;
+    if (top >= volume_.RecordCount()) return;
     std::vector<bool> entered(volume_.RecordCount(), false);
     entered[top] = true;
     stack.push_back({volume_.Children(top), 0, topPath, shownTop});
@@ -107,6 +108,29 @@ class RawWalk {
     }
   }
 
+  // Records no folder chain from the root reaches, under "\<unreachable>" (a name no folder can
+  // hold): "\<unreachable>\<folder 812>\name", or "\<unreachable>\<record 907>" for one left
+  // with no usable name. Each was told when the volume was loaded. No path outside the walk
+  // reaches them, so they carry no exact host.
+  void WalkUnreachable(const std::wstring& shownRoot) {
+    const std::wstring apart = JoinPath(shownRoot, L"<unreachable>");
+    for (const ntfs::Link& link : volume_.Unreachable()) {
+      if (outputFailed_ || options_.stopRequested()) return;
+      const bool directory = volume_.IsDirectory(link.record);
+      if (link.nameLength == 0) {
+        const std::wstring shown =
+            JoinPath(apart, L"<record " + std::to_wstring(link.record) + L">");
+        ListStreams(link.record, ExactPath(), shown, directory);
+        continue;
+      }
+      const std::wstring name = Wide(volume_.Name(link));
+      if (!mask_.Matches(name)) continue;
+      const std::wstring shown =
+          JoinPath(JoinPath(apart, L"<folder " + std::to_wstring(link.parent) + L">"), name);
+      ListStreams(link.record, ExactPath(), shown, directory);
+    }
+  }
+
  private:
   void ListStreams(std::uint32_t record, const ExactPath& host, const std::wstring& shown,
                    bool folder) {
@@ -121,6 +145,9 @@ class RawWalk {
       finding.size = stream.size;
       finding.folder = folder;
       finding.executable = IsImage(stream);
+      finding.contentRead = volume_.HoldsContent(stream);
+      // A deleted host says so in every format.
+      finding.deleted = volume_.IsDeleted(record);
       ++result.streamsFound;
       // Rows nobody receives are not worth finding: a failed output ends the walk.
       if (!sink_.found(finding)) {
@@ -144,7 +171,7 @@ class RawWalk {
 
   // The record of a stream named exactly "Zone.Identifier", read once.
   std::optional<ZoneRecord> ZoneRecordOf(const ntfs::StreamInfo& stream, std::wstring_view name) {
-    if (name != kZoneIdentifierName) return std::nullopt;
+    if (name != kZoneIdentifierName || !volume_.HoldsContent(stream)) return std::nullopt;
     ntfs::Content content;
     if (!Open(stream, content)) return std::nullopt;
     return ReadZoneRecord(Reader(content));
@@ -153,7 +180,10 @@ class RawWalk {
   // The loader's checks over the stream's bytes, read from the disk; nothing is mapped.
   bool IsImage(const ntfs::StreamInfo& stream) {
     // Below a DOS header, or without its "MZ", no image can be valid; spare the read.
-    if (stream.size < 64 || (stream.resident && stream.head != 0x5A4D)) return false;
+    if (stream.size < 64 || (stream.resident && stream.head != 0x5A4D) ||
+        !volume_.HoldsContent(stream)) {
+      return false;
+    }
     ntfs::Content content;
     if (!Open(stream, content)) return false;
     std::string error;
@@ -184,6 +214,8 @@ RawWalkResult WalkVolume(const ntfs::Volume& volume, std::uint32_t top, const Ex
                          const RawWalkSink& sink) {
   RawWalk walk(volume, options, sink);
   walk.Walk(top, topPath, shownTop);
+  // A walk of the whole volume also lists what no folder chain from the root reaches, apart.
+  if (options.recurse && top == ntfs::Volume::kRootRecord) walk.WalkUnreachable(shownTop);
   return walk.result;
 }
 

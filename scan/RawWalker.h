@@ -13,7 +13,11 @@
 //   holds no entries of its own;
 // - a name is read as stored, so an entry whose name no Win32 path can carry (a backslash in it)
 //   is still listed, with its streams, under its shown path and without an exact one;
-// - paths of any length are listed: no plain-path limit applies.
+// - paths of any length are listed: no plain-path limit applies;
+// - a walk of the whole volume (recursive, from the root) also lists the records no folder chain
+//   from the root reaches, under "\<unreachable>", without an exact host;
+// - on a volume loaded with its deleted records, their streams are found too, marked deleted;
+//   from a bare $MFT only resident streams' bytes are at hand, and the others are marked unread.
 #pragma once
 
 #include <cstdint>
@@ -52,7 +56,7 @@ struct RawWalkResult {
 // index order, on an explicit stack, so a hostile image's depth cannot exhaust the program's.
 // `topPath`: the folder's exact path when the volume is mounted, so that findings carry exact
 // hosts; empty for an image, whose hosts have no path outside it. `shownTop`: the folder as the
-// findings' shown hosts begin.
+// findings' shown hosts begin. From the root and recursive, the unreachable records follow.
 RawWalkResult WalkVolume(const ntfs::Volume& volume, std::uint32_t top, const ExactPath& topPath,
                          const std::wstring& shownTop, const RawWalkOptions& options,
                          const RawWalkSink& sink);

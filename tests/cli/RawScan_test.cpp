@@ -215,6 +215,102 @@ TEST(CliRawScanNames, HostileNamesGiveTheWalkersRowsAndTheUnopenableOneToo) {
   }
 }
 
+// A bare $MFT, copied out of the image as a triage collector would (icat), lists the rows the
+// image lists, whatever the record size: its paths come from the parent references, and only
+// the stream whose bytes lie outside the records goes unprobed, which JSON says.
+TEST(CliRawScanMft, BareMftListsTheImagesRows) {
+  for (const std::vector<std::string>& format :
+       {std::vector<std::string>{}, std::vector<std::string>{"-s", "4096"}}) {
+    SCOPED_TRACE(format.empty() ? "1 KiB records" : "4 KiB records");
+    NtfsVolume volume(VolumeOptions{.format = format});
+    ASSERT_TRUE(volume.Ok());
+    ASSERT_TRUE(volume.MakeDir(L"docs\\sub"));
+    ASSERT_TRUE(volume.WriteFile(L"docs\\a.txt", "a"));
+    ASSERT_TRUE(volume.WriteStream(L"docs\\a.txt", L"s1", "hello"));
+    ASSERT_TRUE(volume.WriteStream(
+        L"docs\\a.txt", L"Zone.Identifier", "[ZoneTransfer]\r\nZoneId=3\r\n"));
+    ASSERT_TRUE(volume.WriteStream(L"docs\\sub", L"fs", "f"));
+    ASSERT_TRUE(volume.WriteFile(L"docs\\sub\\inner.txt", "i"));
+    ASSERT_TRUE(volume.WriteStream(L"docs\\sub\\inner.txt", L"exe", MinimalImage()));
+    ASSERT_TRUE(volume.WriteStream(L"docs\\sub\\inner.txt", L"big", std::string(100000, 'b')));
+    ASSERT_TRUE(volume.SetReadOnly(true));
+    const std::string mft = volume.ImagePath() + ".mft";
+    ASSERT_EQ(0, std::system(("icat '" + volume.ImagePath() + "' 0 > '" + mft + "'").c_str()));
+
+    for (const std::vector<std::string>& options :
+         {std::vector<std::string>{"--recurse", "--format", "csv"},
+          std::vector<std::string>{"\\docs\\sub", "--format", "table"},
+          std::vector<std::string>{"--recurse", "--mask", "*", "--include-zone-records",
+                                   "--format", "csv"}}) {
+      std::vector<std::string> image{"scan", "--image", volume.ImagePath()};
+      std::vector<std::string> bare{"scan", "--mft", mft};
+      image.insert(image.end(), options.begin(), options.end());
+      bare.insert(bare.end(), options.begin(), options.end());
+      const CliRun fromImage = RunCli(image);
+      const CliRun fromMft = RunCli(bare);
+      EXPECT_EQ(0, fromMft.status) << fromMft.err;
+      EXPECT_EQ("", fromMft.err);
+      // The table's last line gives the time taken.
+      const auto rows = [](const std::string& out) { return out.substr(0, out.rfind("\n", out.size() - 2)); };
+      EXPECT_EQ(rows(fromImage.out), rows(fromMft.out));
+      EXPECT_NE(std::string::npos, fromMft.out.find("inner.txt")) << fromMft.out;
+    }
+    const CliRun json = RunCli({"scan", "--mft", mft, "--recurse", "--format", "json"});
+    EXPECT_EQ(0, json.status) << json.err;
+    EXPECT_NE(std::string::npos,
+              json.out.find("\"stream\":\"big\",\"type\":\"$DATA\",\"content\":\"Unknown\","
+                            "\"content_read\":false"))
+        << json.out;
+    EXPECT_NE(std::string::npos, json.out.find("\"stream\":\"exe\",\"type\":\"$DATA\","
+                                               "\"content\":\"Executable\",\"base\""))
+        << json.out;
+    std::filesystem::remove(mft);
+  }
+}
+
+// Files, a folder and their streams deleted through ntfs-3g: their records are marked free but
+// still hold them. --deleted lists them, marked in every format; without it nothing changes.
+TEST(CliRawScanDeleted, DeletedHostsAreListedOnlyWhenAskedAndMarked) {
+  NtfsVolume volume;
+  ASSERT_TRUE(volume.Ok());
+  ASSERT_TRUE(volume.MakeDir(L"docs\\gone"));
+  ASSERT_TRUE(volume.WriteFile(L"docs\\keep.txt", "k"));
+  ASSERT_TRUE(volume.WriteStream(L"docs\\keep.txt", L"k", "k"));
+  ASSERT_TRUE(volume.WriteFile(L"docs\\del.txt", "d"));
+  ASSERT_TRUE(volume.WriteStream(L"docs\\del.txt", L"d", "ddd"));
+  ASSERT_TRUE(volume.WriteStream(L"docs\\gone", L"gf", "gf"));
+  ASSERT_TRUE(volume.WriteFile(L"docs\\gone\\in.txt", "i"));
+  ASSERT_TRUE(volume.WriteStream(L"docs\\gone\\in.txt", L"g", "gg"));
+  const std::string docs = volume.PosixPath(L"docs");
+  ASSERT_EQ(0, unlink((docs + "/del.txt").c_str()));
+  ASSERT_EQ(0, unlink((docs + "/gone/in.txt").c_str()));
+  ASSERT_EQ(0, rmdir((docs + "/gone").c_str()));
+  ASSERT_TRUE(volume.SetReadOnly(true));
+
+  const CliRun live = RunCli({"scan", "--image", volume.ImagePath(), "--recurse", "--format", "csv"});
+  EXPECT_EQ(0, live.status) << live.err;
+  EXPECT_EQ("Filename,Stream Name,Stream Type,Content Type,Base Type,Size\r\n"
+            "\\docs\\keep.txt,k,$DATA,Unknown,File,1\r\n",
+            live.out);
+  const CliRun all = RunCli(
+      {"scan", "--image", volume.ImagePath(), "--recurse", "--deleted", "--format", "csv"});
+  EXPECT_EQ(0, all.status) << all.err;
+  EXPECT_EQ("", all.err);
+  for (const char* row : {"\\docs\\keep.txt,k,$DATA,Unknown,File,1\r\n",
+                          "\\docs\\del.txt,d,$DATA,Unknown,File (deleted),3\r\n",
+                          "\\docs\\gone,gf,$DATA,Unknown,Folder (deleted),2\r\n",
+                          "\\docs\\gone\\in.txt,g,$DATA,Unknown,File (deleted),2\r\n"}) {
+    EXPECT_NE(std::string::npos, all.out.find(row)) << row << all.out;
+  }
+  const CliRun json = RunCli(
+      {"scan", "--image", volume.ImagePath(), "\\docs", "--deleted", "--format", "json"});
+  EXPECT_NE(std::string::npos, json.out.find("\"base\":\"File (deleted)\",\"size\":3,\"deleted\":true"))
+      << json.out;
+  const CliRun walker = RunCli({"scan", Narrow(volume.Path(L"docs")), "--deleted"});
+  EXPECT_EQ(2, walker.status);
+  EXPECT_NE(std::string::npos, walker.err.find("--deleted needs --image, --raw or --mft")) << walker.err;
+}
+
 TEST_F(CliRawScan, UsageErrorsEndWithStatusTwo) {
   const std::string notNtfs = volume.ImagePath() + ".zeros";
   std::ofstream(notNtfs, std::ios::binary) << std::string(1 << 16, '\0');
@@ -229,6 +325,8 @@ TEST_F(CliRawScan, UsageErrorsEndWithStatusTwo) {
       {{"scan", "--raw", "C:\\proc"}, "the volume beneath this folder cannot be read directly"},
       {{"scan", "--raw", "--image", volume.ImagePath()}, "excludes"},
       {{"scan", Docs(), "--offset", "0"}, "requires"},
+      {{"scan", "--mft", notNtfs}, "not a readable $MFT: not an $MFT"},
+      {{"scan", "--mft", volume.ImagePath(), "--image", volume.ImagePath()}, "excludes"},
   };
   for (const auto& c : cases) {
     const CliRun run = RunCli(c.arguments);

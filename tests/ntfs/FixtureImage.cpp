@@ -177,21 +177,53 @@ ntfs::ReadAt MemoryReader(std::span<const std::byte> bytes) {
   };
 }
 
-std::set<HostStreamSize> ListAll(const ntfs::Volume& volume) {
-  std::set<HostStreamSize> rows;
+ntfs::ReadAt FileReader(const std::string& path) {
+  const int fd = open(path.c_str(), O_RDONLY);
+  if (fd < 0) ADD_FAILURE() << path << ": " << std::strerror(errno);
+  const auto file = std::shared_ptr<int>(new int(fd), [](int* f) {
+    if (*f >= 0) close(*f);
+    delete f;
+  });
+  return [file](std::uint64_t offset, std::span<std::byte> out) {
+    return *file >= 0 && offset < (1ull << 62) &&
+           pread(*file, out.data(), out.size(), static_cast<off_t>(offset)) ==
+               static_cast<ssize_t>(out.size());
+  };
+}
+
+namespace {
+
+// Depth first from the root, each folder once: `visit` sees each name's path and record.
+void Walk(const ntfs::Volume& volume,
+          const std::function<void(const std::string&, const ntfs::Link&)>& visit) {
   std::set<std::uint32_t> entered;
   std::function<void(std::uint32_t, const std::string&)> walk = [&](std::uint32_t folder,
                                                                      const std::string& path) {
     if (!entered.insert(folder).second) return;
     for (const ntfs::Link& link : volume.Children(folder)) {
       const std::string host = path + "\\" + Wtf8(volume.Name(link));
-      for (const ntfs::StreamInfo& stream : volume.Streams(link.record)) {
-        rows.emplace(host, Wtf8(volume.Name(stream)), stream.size);
-      }
+      visit(host, link);
       if (volume.IsDirectory(link.record)) walk(link.record, host);
     }
   };
   walk(ntfs::Volume::kRootRecord, "");
+}
+
+}  // namespace
+
+std::set<std::string> ListNames(const ntfs::Volume& volume) {
+  std::set<std::string> names;
+  Walk(volume, [&names](const std::string& path, const ntfs::Link&) { names.insert(path); });
+  return names;
+}
+
+std::set<HostStreamSize> ListAll(const ntfs::Volume& volume) {
+  std::set<HostStreamSize> rows;
+  Walk(volume, [&](const std::string& host, const ntfs::Link& link) {
+    for (const ntfs::StreamInfo& stream : volume.Streams(link.record)) {
+      rows.emplace(host, Wtf8(volume.Name(stream)), stream.size);
+    }
+  });
   return rows;
 }
 

@@ -40,10 +40,14 @@ std::vector<std::byte> ReadImage(NtfsVolume& volume);
 
 // A ReadAt over bytes in memory.
 ntfs::ReadAt MemoryReader(std::span<const std::byte> bytes);
+// A ReadAt over an image file, read with pread (for images too large to hold in memory).
+ntfs::ReadAt FileReader(const std::string& path);
 
 // Every (host, stream, size) the reader lists under the root, each name of a file once, walked
 // with a guard against folder cycles. Names go to UTF-8 as WTF-8 does.
 std::set<HostStreamSize> ListAll(const ntfs::Volume& volume);
+// Every file and folder path the reader lists under the root ("\docs\a.txt"), the same walk.
+std::set<std::string> ListNames(const ntfs::Volume& volume);
 
 std::string Wtf8(std::u16string_view units);
 

@@ -212,7 +212,7 @@ TEST_F(NtfsReader, DamagedRecordsAreReportedAndTheRestListed) {
     const Loaded loaded = Load(copy);
     ASSERT_TRUE(loaded.volume) << loaded.openError;
     ASSERT_EQ(loaded.problems.size(), 1u);
-    EXPECT_NE(loaded.problems[0].find("MFT record " + std::to_string(victim) + ": "),
+    EXPECT_NE(loaded.problems[0].find("MFT record " + std::to_string(victim) + " is damaged: "),
               std::string::npos) << loaded.problems[0];
     EXPECT_NE(loaded.problems[0].find(c.problem), std::string::npos) << loaded.problems[0];
     EXPECT_EQ(ListAll(*loaded.volume), others);
@@ -229,8 +229,17 @@ TEST_F(NtfsReader, TruncatedImageListsWhatItStillHolds) {
   const std::span<const std::byte> cut = std::span<const std::byte>(*image_).first(at + 100);
   const Loaded loaded = Load(cut);
   ASSERT_TRUE(loaded.volume) << loaded.openError;
+  // The cut is told: the MFT is shorter than its size says, and the record cut in two cannot
+  // be read (a read failure, not damage).
   ASSERT_FALSE(loaded.problems.empty());
-  EXPECT_NE(loaded.problems[0].find("cannot be read"), std::string::npos) << loaded.problems[0];
+  EXPECT_NE(loaded.problems[0].find("MFT: the MFT's data size gives"), std::string::npos)
+      << loaded.problems[0];
+  EXPECT_EQ(std::count_if(loaded.problems.begin(), loaded.problems.end(),
+                          [&](const std::string& p) {
+                            return p.starts_with("MFT record " + std::to_string(victim) +
+                                                 " cannot be read: the disk gives no bytes");
+                          }),
+            1);
   // The records before the cut still list: \docs and \docs\a.txt were made before \hostile\h.
   const auto listed = ListAll(*loaded.volume);
   EXPECT_TRUE(listed.contains({"\\docs\\a.txt", "s1", 5}));
@@ -249,7 +258,7 @@ TEST_F(NtfsReader, RefusesWhatIsNotAnNtfsVolume) {
       {"impossible cluster size", [](auto& b) { b[0x0D] = std::byte{3}; },
        "impossible sector or cluster sizes"},
       {"MFT outside the image", [](auto& b) { b[0x37] = std::byte{0x01}; }, "MFT"},
-      {"only the boot sector", [](auto& b) { b.resize(512); }, "MFT's own record is unreadable"},
+      {"only the boot sector", [](auto& b) { b.resize(512); }, "MFT's own record cannot be read"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

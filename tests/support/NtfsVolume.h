@@ -36,6 +36,9 @@ struct VolumeOptions {
   // Natively only: false mounts with ntfs-3g's default stream interface (named streams as
   // user.* attributes, as desktop automounters mount a drive), where streams cannot be listed.
   bool windowsStreams = true;
+  // Natively only: more mkntfs options, for a geometry other than its default ("-s", "4096" for
+  // a disk with 4096-byte sectors, "-c", "512" for 512-byte clusters).
+  std::vector<std::string> format = {};
 };
 
 class NtfsVolume {

@@ -216,7 +216,10 @@ NtfsVolume::NtfsVolume(VolumeOptions options) : windowsStreams_(options.windowsS
   }
   close(fd);
   std::string output;
-  if (Run({"mkntfs", "-F", "-Q", "-q", image}, work + "/mkntfs.log", output) != 0) {
+  std::vector<std::string> mkntfs{"mkntfs", "-F", "-Q", "-q"};
+  mkntfs.insert(mkntfs.end(), options.format.begin(), options.format.end());
+  mkntfs.push_back(image);
+  if (Run(mkntfs, work + "/mkntfs.log", output) != 0) {
     ADD_FAILURE() << "NTFS test volume: mkntfs failed (is ntfs-3g installed?): " << output;
     return;
   }
