@@ -55,8 +55,9 @@ int Add(const std::wstring& streamPath, const std::wstring& source);
 // The window's refusal of a folder to scan, or nothing when it may be walked. A volume whose
 // streams this system cannot list is refused with the remedy, never walked to find nothing.
 std::optional<std::wstring> FolderRefusal(const std::wstring& folder);
-// The refusal of any path on a volume whose named streams cannot be listed, naming the mount
-// option that lists them and the mount point; nothing elsewhere.
+// The refusal of any path on a volume whose named streams cannot be listed: the volume, what
+// hides its streams, scan --raw, and the command that mounts it so that they can be listed;
+// nothing elsewhere.
 std::optional<std::wstring> StreamListingRefusal(const std::wstring& path);
 
 }  // namespace tessaline::cli

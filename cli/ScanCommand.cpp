@@ -7,18 +7,24 @@
 #include "ops/Interruption.h"
 #include "platform/Console.h"
 #include "platform/ExactPath.h"
+#include "platform/StreamListing.h"
 #include "platform/uFuncUtils.h"
 #include "platform/win32.h"
 #include "scan/ScanFlags.h"
+#include "streams/StreamListingRemedy.h"
 #include "streams/VolumeProbes.h"
 
 namespace tessaline::cli {
 
 std::optional<std::wstring> StreamListingRefusal(const std::wstring& path) {
-  const std::optional<std::wstring> mountPoint = VolumeWithoutStreamListing(path);
-  if (!mountPoint) return std::nullopt;
-  return L"The named streams of this volume cannot be listed; mount " + *mountPoint +
-         L" with -o streams_interface=windows.";
+  const std::optional<UnlistedStreamsVolume> volume = VolumeWithoutStreamListing(path);
+  if (!volume) return std::nullopt;
+  // One line, the commands last, joined so that they can be copied whole.
+  std::wstring refusal = UnlistedStreamsReason(*volume) +
+                         L" List them as it is mounted, read-only, with scan --raw, or mount it again: ";
+  const std::vector<std::wstring> commands = RemountCommands(*volume);
+  for (std::size_t i = 0; i < commands.size(); ++i) refusal += (i == 0 ? L"" : L" && ") + commands[i];
+  return refusal;
 }
 
 std::optional<std::wstring> FolderRefusal(const std::wstring& folder) {

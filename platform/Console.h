@@ -40,12 +40,6 @@ bool StandardErrorIsTerminal();
 // The system's one-line text for a Win32 error code ("Access is denied."), without a line break.
 std::wstring SystemErrorMessage(DWORD error);
 
-// The mount point of the volume that holds `path` when it is NTFS but this system cannot list its
-// named streams (ntfs-3g mounted without -o streams_interface=windows, which keeps them as user.*
-// attributes; the kernel's ntfs3 driver); nothing otherwise. Always nothing on Windows, which
-// lists the streams of every NTFS volume.
-std::optional<std::wstring> VolumeWithoutStreamListing(const std::wstring& path);
-
 // Takes Ctrl+C and termination requests from the default handling, which ends the process where
 // it stands, and calls `onInterrupt` instead, so the program can finish or undo the item in hand
 // and end itself. Linux: SIGINT and SIGTERM, without SA_RESTART so that a read waiting on a pipe

@@ -2,11 +2,13 @@
 
 #include "ops/SpecialFolder.h"
 #include "platform/ExactPath.h"
+#include "platform/StreamListing.h"
 #include "platform/uFuncUtils.h"
 #include "platform/win32.h"
 #include "scan/FolderWalker.h"
 #include "scan/ScanFlags.h"
 #include "streams/ImageProbe.h"
+#include "streams/StreamListingRemedy.h"
 #include "streams/VolumeProbes.h"
 #include "ui/MessageFlags.h"
 #include "ui_resources.h"
@@ -151,6 +153,17 @@ void TForm1::Button1Click(Component&) {
   const std::wstring folder = edDir.Text();
   if (!DirectoryExists(folder)) {
     Message(L"The folder does not exist.", kMessageWarning);
+    return;
+  }
+  // An NTFS volume whose streams cannot be listed (only on Linux, where a desktop mounts a drive
+  // without ntfs-3g's Windows stream interface) is told apart from one that is not NTFS: the
+  // user learns what to type to see its streams.
+  if (const std::optional<UnlistedStreamsVolume> volume = VolumeWithoutStreamListing(folder)) {
+    // One command a line: a message box wraps long lines, and a command cut mid-path would be
+    // hard to read.
+    std::wstring text = UnlistedStreamsReason(*volume) + L"\n\nTo list them, mount it again:";
+    for (const std::wstring& command : RemountCommands(*volume)) text += L"\n" + command;
+    Message(text, kMessageWarning);
     return;
   }
   // The first character is taken as the drive letter whatever the text is, so a network path

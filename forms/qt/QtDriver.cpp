@@ -458,4 +458,10 @@ bool QtDriver::SaveScreenshot(Form& form, const std::string& pngPath) {
   return window->grab().save(QString::fromStdString(pngPath), "PNG");
 }
 
+bool QtDriver::SaveMessageBoxScreenshot(const std::string& pngPath) {
+  QMessageBox* box = VisibleMessageBox();
+  if (box == nullptr) return false;
+  return box->grab().save(QString::fromStdString(pngPath), "PNG");
+}
+
 }  // namespace tessaline::forms

@@ -49,6 +49,8 @@ class QtDriver : public Driver {
   std::optional<DialogRequest> ShownDialog() override;
   void AnswerDialog(std::optional<std::wstring> path) override;
   bool SaveScreenshot(Form& form, const std::string& pngPath) override;
+  // The message box showing, drawn as it is on screen; false when none is showing.
+  bool SaveMessageBoxScreenshot(const std::string& pngPath);
 
  private:
   Application& app_;

@@ -49,6 +49,9 @@ int QtMessageBox(Application& app, std::wstring_view text, std::wstring_view cap
   }
   QMessageBox box(IconFor(flags), QtString(caption), QtString(text), buttons);
   box.setTextFormat(Qt::PlainText);
+  // The text can be selected and copied, as Ctrl+C copies a Windows message box's text: a box
+  // may show a command to run.
+  box.setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
   box.setWindowModality(Qt::NonModal);
   // The first button is the default, as MessageBoxW makes it without an MB_DEFBUTTON flag.
   box.setDefaultButton(first);

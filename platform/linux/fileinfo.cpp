@@ -1,4 +1,5 @@
-// GetFileInformationByHandle over fstat and ntfs-3g's attributes.
+// GetFileInformationByHandle and GetFileInformationByHandleEx (FileBasicInfo) over fstat and
+// ntfs-3g's attributes.
 #include <sys/stat.h>
 #include <sys/xattr.h>
 
@@ -11,6 +12,7 @@
 #include "platform/linux/ntfs.h"
 #include "platform/linux/path.h"
 #include "platform/win32.h"
+#include "platform/win32_fileinfo.h"
 
 using namespace tessaline::platform;
 
@@ -54,17 +56,43 @@ std::optional<DWORD> HandleAttributes(const FileObject& file) {
   return ObjectAttributes(file.hostPath);
 }
 
-// ntfs-3g's four FILETIMEs (creation, last write, last access, change); nullopt off NTFS.
-bool ReadTimes(const FileObject& file, BY_HANDLE_FILE_INFORMATION& info) {
+// ntfs-3g's four FILETIMEs, in its order: creation, last write, last access, MFT change. False
+// off NTFS.
+bool ReadNtfsTimes(const FileObject& file, std::uint64_t (&values)[4]) {
   unsigned char times[32] = {};
-  const ssize_t got = file.fd >= 0 && file.stream.empty()
-                          ? HandleXattr(file, "system.ntfs_times", times, sizeof times)
-                          : getxattr(file.hostPath.c_str(), "system.ntfs_times", times, sizeof times);
+  ssize_t got = -1;
+  if (file.fd >= 0 && file.stream.empty()) {
+    got = HandleXattr(file, "system.ntfs_times", times, sizeof times);
+  }
+  // A stream has its host's times; a folder or link held by a path-only descriptor, which
+  // answers no attribute, is read by its path, itself.
+  if (got != sizeof times) {
+    got = file.stream.empty()
+              ? lgetxattr(file.posixPath.c_str(), "system.ntfs_times", times, sizeof times)
+              : getxattr(file.hostPath.c_str(), "system.ntfs_times", times, sizeof times);
+  }
   if (got != sizeof times) return false;
-  info.ftCreationTime = FileTimeFromValue(LittleEndian64(times));
-  info.ftLastWriteTime = FileTimeFromValue(LittleEndian64(times + 8));
-  info.ftLastAccessTime = FileTimeFromValue(LittleEndian64(times + 16));
+  for (int i = 0; i < 4; ++i) values[i] = LittleEndian64(times + 8 * i);
   return true;
+}
+
+bool ReadTimes(const FileObject& file, BY_HANDLE_FILE_INFORMATION& info) {
+  std::uint64_t values[4] = {};
+  if (!ReadNtfsTimes(file, values)) return false;
+  info.ftCreationTime = FileTimeFromValue(values[0]);
+  info.ftLastWriteTime = FileTimeFromValue(values[1]);
+  info.ftLastAccessTime = FileTimeFromValue(values[2]);
+  return true;
+}
+
+std::uint64_t ValueFromUnix(const struct timespec& time) {
+  const FILETIME value = FileTimeFromUnix(time);
+  return static_cast<std::uint64_t>(value.dwHighDateTime) << 32 | value.dwLowDateTime;
+}
+
+// The object's stat: the descriptor's, else its path's.
+bool StatOf(const FileObject& file, struct stat& st) {
+  return (file.fd >= 0 && fstat(file.fd, &st) == 0) || stat(file.posixPath.c_str(), &st) == 0;
 }
 
 // The serial GetVolumeInformationW reports for the drive holding the object, so that the two
@@ -98,9 +126,7 @@ extern "C" BOOL GetFileInformationByHandle(HANDLE hFile,
   if (file == nullptr) return Fail(ERROR_INVALID_HANDLE);
   if (lpFileInformation == nullptr) return Fail(ERROR_INVALID_PARAMETER);
   struct stat st {};
-  if ((file->fd < 0 || fstat(file->fd, &st) != 0) && stat(file->posixPath.c_str(), &st) != 0) {
-    return FailWithErrno(errno);
-  }
+  if (!StatOf(*file, st)) return FailWithErrno(errno);
   BY_HANDLE_FILE_INFORMATION info{};
   info.dwFileAttributes = HandleAttributes(*file).value_or(
       S_ISDIR(st.st_mode) ? FILE_ATTRIBUTE_DIRECTORY : FILE_ATTRIBUTE_ARCHIVE);
@@ -118,5 +144,41 @@ extern "C" BOOL GetFileInformationByHandle(HANDLE hFile,
   info.nFileIndexHigh = static_cast<DWORD>(index >> 32);
   info.nFileIndexLow = static_cast<DWORD>(index & 0xFFFFFFFFU);
   *lpFileInformation = info;
+  return TRUE;
+}
+
+// GetFileInformationByHandleEx, for FileBasicInfo alone: the four times and the attribute word
+// of an open file, directory or stream (a stream reports its host's times, as on Windows).
+// Maps onto: system.ntfs_times where ntfs-3g has it (creation, last write, last access, MFT
+// change); elsewhere fstat (creation and last write from st_mtim, last access from st_atim,
+// change from st_ctim); the attribute word as GetFileInformationByHandle reports it.
+// Errors: ERROR_INVALID_HANDLE for a handle that is not an open file; ERROR_INVALID_PARAMETER
+// for another class or a NULL buffer; ERROR_BAD_LENGTH for a buffer smaller than
+// FILE_BASIC_INFO; stat errno through the errno table.
+extern "C" BOOL GetFileInformationByHandleEx(HANDLE hFile,
+                                             FILE_INFO_BY_HANDLE_CLASS FileInformationClass,
+                                             LPVOID lpFileInformation, DWORD dwBufferSize) {
+  const FileObject* file = LookupHandleAs<FileObject>(hFile);
+  if (file == nullptr) return Fail(ERROR_INVALID_HANDLE);
+  if (FileInformationClass != FileBasicInfo || lpFileInformation == nullptr) {
+    return Fail(ERROR_INVALID_PARAMETER);
+  }
+  if (dwBufferSize < sizeof(FILE_BASIC_INFO)) return Fail(ERROR_BAD_LENGTH);
+  struct stat st {};
+  if (!StatOf(*file, st)) return FailWithErrno(errno);
+  std::uint64_t times[4] = {};
+  if (!ReadNtfsTimes(*file, times)) {
+    times[0] = times[1] = ValueFromUnix(st.st_mtim);
+    times[2] = ValueFromUnix(st.st_atim);
+    times[3] = ValueFromUnix(st.st_ctim);
+  }
+  FILE_BASIC_INFO info{};
+  info.CreationTime.QuadPart = static_cast<LONGLONG>(times[0]);
+  info.LastWriteTime.QuadPart = static_cast<LONGLONG>(times[1]);
+  info.LastAccessTime.QuadPart = static_cast<LONGLONG>(times[2]);
+  info.ChangeTime.QuadPart = static_cast<LONGLONG>(times[3]);
+  info.FileAttributes = HandleAttributes(*file).value_or(
+      S_ISDIR(st.st_mode) ? FILE_ATTRIBUTE_DIRECTORY : FILE_ATTRIBUTE_ARCHIVE);
+  *static_cast<FILE_BASIC_INFO*>(lpFileInformation) = info;
   return TRUE;
 }

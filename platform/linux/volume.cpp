@@ -22,12 +22,13 @@
 #include "platform/linux/ntfs.h"
 #include "platform/linux/path.h"
 #include "platform/linux/unicode.h"
-#include "platform/Console.h"
+#include "platform/StreamListing.h"
 
 namespace tessaline::platform {
 namespace {
 
 constexpr long kFuseMagic = 0x65735546;
+constexpr const char* kStreamListAttribute = "ntfs.streams.list";
 constexpr DWORD kNtfsMaxComponentLength = 255;
 
 // What NTFS reports and ntfs-3g honours: case-preserving Unicode names, security descriptors,
@@ -140,23 +141,34 @@ bool ParseRoot(std::wstring_view path, wchar_t& letter, DWORD& error) {
 }
 
 // Whether ntfs-3g lists the named streams of the volume whose root is `root`: only with
-// -o streams_interface=windows. With its default (xattr) interface the streams are user.*
-// attributes and the stream list answers "operation not supported"; listing nothing there would
-// be a lie. Asked once per volume (per device), at its root.
-bool ListsStreams(const std::string& root, dev_t device) {
+// -o streams_interface=windows, where the stream list answers (empty when the root has none).
+// With its default (xattr) interface, and with none, the streams are user.* attributes or out of
+// reach and the list answers "operation not supported"; with openxattr they are attributes
+// without a prefix and the list is looked up as a stream of that name, which is not there
+// ("no data"). Listing nothing on such a volume would be a lie. The answer is kept per device
+// for the volume queries, which ask often; `fresh` asks the volume again and replaces it. A
+// device number is used again by the next FUSE mount once one ends, so a drive unmounted and
+// mounted with another interface while the program runs (what the refusal tells the user to
+// do) would otherwise keep the old answer: every command and scan asks afresh before it starts.
+bool ListsStreams(const std::string& root, dev_t device, bool fresh = false) {
   static std::mutex mutex;
   static std::map<dev_t, bool> known;
   std::lock_guard lock(mutex);
   const auto found = known.find(device);
-  if (found != known.end()) return found->second;
-  std::vector<std::string> names;
-  const int error = ListNtfsStreamNames(root, names);
-  const bool lists = error != ENOTSUP && error != EOPNOTSUPP;
-  known.emplace(device, lists);
+  if (!fresh && found != known.end()) return found->second;
+  std::string list;
+  const int error = ReadXattr(root, kStreamListAttribute, list);
+  const bool lists = error != ENOTSUP && error != EOPNOTSUPP && error != ENODATA;
+  known[device] = lists;
   return lists;
 }
 
-// Kernel NTFS drivers, which give named streams no interface at all.
+// Kernel NTFS drivers. ntfs3 before its "ads" option, and the other kernel drivers, document no
+// interface to named streams. The ntfs3 that has it (by its documentation; no kernel here has
+// it) names a stream "host:name" and lists the names one a line in a made-up stream
+// "host:query_streams", so a name holding a line break cannot be told apart and a real stream of
+// that name is hidden: a list an adversary can shape is not one this program can trust, and such
+// a volume is refused like the others.
 bool IsKernelNtfs(const std::string& type) { return type == "ntfs3" || type == "ntfs"; }
 
 // Copies text with its terminator; the buffer is left alone when it is too small.
@@ -305,7 +317,7 @@ extern "C" int lstrcmpW(LPCWSTR lpString1, LPCWSTR lpString2) {
   return caseOrder;
 }
 
-std::optional<std::wstring> VolumeWithoutStreamListing(const std::wstring& path) {
+std::optional<UnlistedStreamsVolume> VolumeWithoutStreamListing(const std::wstring& path) {
   ResolvedPath resolved;
   DWORD error = ERROR_SUCCESS;
   if (!ResolvePath(path, PathUse::Existing, resolved, error)) return std::nullopt;
@@ -319,8 +331,12 @@ std::optional<std::wstring> VolumeWithoutStreamListing(const std::wstring& path)
     return std::nullopt;
   }
   const bool ntfs3g = info.f_type == kFuseMagic && ReadNtfsAttributes(mount.point).has_value();
-  if ((ntfs3g && !ListsStreams(mount.point, rootInfo.st_dev)) || IsKernelNtfs(mount.type)) {
-    return FromUtf8(mount.point);
+  if (ntfs3g && !ListsStreams(mount.point, rootInfo.st_dev, true)) {
+    return UnlistedStreamsVolume{FromWtf8(mount.point), FromWtf8(mount.source), L"ntfs-3g"};
+  }
+  if (IsKernelNtfs(mount.type)) {
+    return UnlistedStreamsVolume{FromWtf8(mount.point), FromWtf8(mount.source),
+                                 FromUtf8(mount.type)};
   }
   return std::nullopt;
 }

@@ -103,4 +103,3 @@ int InterruptedExitStatus() {
   return interrupted.load() ? static_cast<int>(STATUS_CONTROL_C_EXIT) : 0;
 }
 
-std::optional<std::wstring> VolumeWithoutStreamListing(const std::wstring&) { return std::nullopt; }

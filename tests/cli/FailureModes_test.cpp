@@ -2,7 +2,6 @@
 // output that cannot be written, a second process writing the same stream, and interrupts sent
 // at points the test chooses. Every case checks the bytes on the volume afterwards.
 #include <signal.h>
-#include <sys/xattr.h>
 
 #include <gtest/gtest.h>
 
@@ -292,42 +291,6 @@ TEST(CliInterrupt, EveryCommandStopsMidWayWithTheItemInHandFinished) {
       EXPECT_EQ(lines, std::vector<std::string>{});
     }
   }
-}
-
-TEST(CliVolume, AVolumeWhoseStreamsCannotBeListedIsRefusedWithTheRemedy) {
-  // ntfs-3g's default interface, as a desktop automounter mounts a drive: the stream is there,
-  // as a user.* attribute, but the stream list answers "not supported".
-  NtfsVolume volume({.windowsStreams = false});
-  ASSERT_TRUE(volume.Ok());
-  ASSERT_TRUE(volume.WriteFile(L"h.txt", "h"));
-  const std::string hidden = "hidden data";
-  ASSERT_EQ(0, setxattr(volume.PosixPath(L"h.txt").c_str(), "user.s", hidden.data(), hidden.size(), 0));
-
-  wchar_t fileSystem[32] = {};
-  ASSERT_TRUE(GetVolumeInformationW(volume.Root().c_str(), nullptr, 0, nullptr, nullptr, nullptr,
-                                    fileSystem, 32));
-  EXPECT_NE(std::wstring(fileSystem), L"NTFS") << "the window's NTFS check refuses it";
-
-  const std::string remedy = ": The named streams of this volume cannot be listed; mount " +
-                             volume.PosixPath(L"") + " with -o streams_interface=windows.\n";
-  const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
-      {{"scan", Path(volume, L"")}, Path(volume, L"")},
-      {{"unblock", Path(volume, L"h.txt")}, Path(volume, L"h.txt")},
-      {{"delete", Path(volume, L"h.txt:s")}, Path(volume, L"h.txt:s")},
-      {{"extract", Path(volume, L"h.txt:s"), "-o", "-"}, Path(volume, L"h.txt:s")},
-      {{"add", Path(volume, L"h.txt:s"), "-"}, Path(volume, L"h.txt:s")},
-  };
-  for (const auto& [arguments, named] : cases) {
-    const CliRun run = RunCli(arguments, "new");
-    EXPECT_EQ(2, run.status) << arguments[0];
-    EXPECT_EQ("", run.out) << arguments[0];
-    EXPECT_EQ("tessaline-cli: " + named + remedy, run.err) << arguments[0];
-  }
-  char value[64] = {};
-  ASSERT_EQ(static_cast<ssize_t>(hidden.size()),
-            getxattr(volume.PosixPath(L"h.txt").c_str(), "user.s", value, sizeof value));
-  EXPECT_EQ(hidden, std::string(value, hidden.size()));
-  EXPECT_EQ(volume.FolderNames(L""), std::vector<std::string>{"h.txt"}) << "no file \"h.txt:s\"";
 }
 
 TEST(CliTerminal, ControlCharactersInNamesReachATerminalEscapedAndJsonExact) {

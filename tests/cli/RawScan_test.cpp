@@ -124,7 +124,8 @@ TEST_F(CliRawScan, FindsTheVolumeBeneathABindMount) {
   const std::string docs = volume.PosixPath(L"docs");
   ASSERT_EQ(0, std::system(("mount --bind '" + docs + "' '" + bind.string() + "'").c_str()));
   const CliRun run = RunCli({"scan", bind.string(), "--recurse", "--format", "csv", "--raw"});
-  std::system(("umount '" + bind.string() + "'").c_str());
+  // A failed unmount would leave the bind mount behind on the test bed: reported, not ignored.
+  EXPECT_EQ(0, std::system(("umount '" + bind.string() + "'").c_str()));
   const CliRun expected = RunCli({"scan", Docs(), "--recurse", "--format", "csv", "--raw"});
   EXPECT_EQ(0, run.status) << run.err;
   // The rows name the folder as it was given: the bind mount's path in its drive form.

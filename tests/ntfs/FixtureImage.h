@@ -13,6 +13,8 @@
 #include <tuple>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "ntfs/Volume.h"
 #include "tests/support/NtfsVolume.h"
 
@@ -50,5 +52,43 @@ std::set<HostStreamSize> ListAll(const ntfs::Volume& volume);
 std::set<std::string> ListNames(const ntfs::Volume& volume);
 
 std::string Wtf8(std::u16string_view units);
+
+// A suite over one fixture image, built once for all its tests: the volume, what was made on it,
+// and the image's bytes, which each test loads (or changes, then loads) through the reader.
+class FixtureImageSuite : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    volume_ = new NtfsVolume();
+    fixture_ = new Fixture();
+    if (!volume_->Ok() || !BuildFixture(*volume_, *fixture_)) return;
+    image_ = new std::vector<std::byte>(ReadImage(*volume_));
+  }
+  static void TearDownTestSuite() {
+    delete image_;
+    delete fixture_;
+    delete volume_;
+    image_ = nullptr;
+  }
+  void SetUp() override { ASSERT_TRUE(image_ != nullptr && !image_->empty()); }
+
+  // A volume opened and loaded from bytes, with what opening and loading said.
+  struct Loaded {
+    std::unique_ptr<ntfs::Volume> volume;
+    std::string openError;
+    std::vector<std::string> problems;
+  };
+  static Loaded Load(std::span<const std::byte> bytes) {
+    Loaded loaded;
+    loaded.volume = ntfs::Volume::Open(MemoryReader(bytes), 0, loaded.openError);
+    if (loaded.volume) {
+      loaded.volume->Load([&loaded](const std::string& p) { loaded.problems.push_back(p); });
+    }
+    return loaded;
+  }
+
+  static inline NtfsVolume* volume_ = nullptr;
+  static inline Fixture* fixture_ = nullptr;
+  static inline std::vector<std::byte>* image_ = nullptr;
+};
 
 }  // namespace tessaline::test

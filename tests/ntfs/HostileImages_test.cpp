@@ -22,36 +22,8 @@ void Put(std::span<std::byte> b, std::size_t at, std::uint64_t value, int width)
   for (int i = 0; i < width; ++i) b[at + i] = static_cast<std::byte>(value >> (8 * i));
 }
 
-class NtfsHostile : public ::testing::Test {
+class NtfsHostile : public FixtureImageSuite {
  protected:
-  static void SetUpTestSuite() {
-    volume_ = new NtfsVolume();
-    fixture_ = new Fixture();
-    if (!volume_->Ok() || !BuildFixture(*volume_, *fixture_)) return;
-    image_ = new std::vector<std::byte>(ReadImage(*volume_));
-  }
-  static void TearDownTestSuite() {
-    delete image_;
-    delete fixture_;
-    delete volume_;
-    image_ = nullptr;
-  }
-  void SetUp() override { ASSERT_TRUE(image_ != nullptr && !image_->empty()); }
-
-  struct Loaded {
-    std::unique_ptr<ntfs::Volume> volume;
-    std::string openError;
-    std::vector<std::string> problems;
-  };
-  static Loaded Load(std::span<const std::byte> bytes) {
-    Loaded loaded;
-    loaded.volume = ntfs::Volume::Open(MemoryReader(bytes), 0, loaded.openError);
-    if (loaded.volume) {
-      loaded.volume->Load([&loaded](const std::string& p) { loaded.problems.push_back(p); });
-    }
-    return loaded;
-  }
-
   // Where an attribute of a record lies in the image: the record's offset plus the attribute's
   // offset inside it (fixups change only the last two bytes of every 512, so offsets hold).
   struct Place {
@@ -113,15 +85,7 @@ class NtfsHostile : public ::testing::Test {
     }
     return record;
   }
-
-  static NtfsVolume* volume_;
-  static Fixture* fixture_;
-  static std::vector<std::byte>* image_;
 };
-
-NtfsVolume* NtfsHostile::volume_ = nullptr;
-Fixture* NtfsHostile::fixture_ = nullptr;
-std::vector<std::byte>* NtfsHostile::image_ = nullptr;
 
 TEST_F(NtfsHostile, ClaimsOfTheVolumeAreBoundedAndEveryLossIsTold) {
   const Loaded clean = Load(*image_);

@@ -13,36 +13,8 @@
 namespace tessaline::test {
 namespace {
 
-class NtfsReader : public ::testing::Test {
+class NtfsReader : public FixtureImageSuite {
  protected:
-  static void SetUpTestSuite() {
-    volume_ = new NtfsVolume();
-    fixture_ = new Fixture();
-    if (!volume_->Ok() || !BuildFixture(*volume_, *fixture_)) return;
-    image_ = new std::vector<std::byte>(ReadImage(*volume_));
-  }
-  static void TearDownTestSuite() {
-    delete image_;
-    delete fixture_;
-    delete volume_;
-    image_ = nullptr;
-  }
-  void SetUp() override { ASSERT_TRUE(image_ != nullptr && !image_->empty()); }
-
-  struct Loaded {
-    std::unique_ptr<ntfs::Volume> volume;
-    std::string openError;
-    std::vector<std::string> problems;
-  };
-  static Loaded Load(std::span<const std::byte> bytes) {
-    Loaded loaded;
-    loaded.volume = ntfs::Volume::Open(MemoryReader(bytes), 0, loaded.openError);
-    if (loaded.volume) {
-      loaded.volume->Load([&loaded](const std::string& p) { loaded.problems.push_back(p); });
-    }
-    return loaded;
-  }
-
   // The record of a path from the root ("\docs\a.txt"), found through the reader itself.
   static std::uint32_t RecordOf(const ntfs::Volume& volume, const std::string& path) {
     std::uint32_t record = ntfs::Volume::kRootRecord;
@@ -81,15 +53,7 @@ class NtfsReader : public ::testing::Test {
     EXPECT_TRUE(content.Read(offset, bytes, error)) << error;
     return std::string(reinterpret_cast<const char*>(bytes.data()), bytes.size());
   }
-
-  static NtfsVolume* volume_;
-  static Fixture* fixture_;
-  static std::vector<std::byte>* image_;
 };
-
-NtfsVolume* NtfsReader::volume_ = nullptr;
-Fixture* NtfsReader::fixture_ = nullptr;
-std::vector<std::byte>* NtfsReader::image_ = nullptr;
 
 TEST_F(NtfsReader, ListsEveryNamedStreamOfEveryNameWithItsSize) {
   const Loaded loaded = Load(*image_);

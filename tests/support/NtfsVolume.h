@@ -33,9 +33,13 @@ bool RunningUnderWine();
 struct VolumeOptions {
   int sizeMiB = 64;       // a few MiB make a volume that fills quickly; thousands cost nothing
   bool readOnly = false;  // mounted with -o ro (SetReadOnly switches later)
-  // Natively only: false mounts with ntfs-3g's default stream interface (named streams as
-  // user.* attributes, as desktop automounters mount a drive), where streams cannot be listed.
-  bool windowsStreams = true;
+  // Natively only: ntfs-3g's streams_interface. "xattr" is its default (named streams as user.*
+  // attributes, as desktop automounters mount a drive); there, as with "none" and "openxattr",
+  // streams cannot be listed.
+  std::string streams = "windows";
+  // Natively only: the name of the mount folder in the volume's temporary folder, which may
+  // hold what a volume label may (a desktop names the folder after the label).
+  std::string mountName = "mnt";
   // Natively only: more mkntfs options, for a geometry other than its default ("-s", "4096" for
   // a disk with 4096-byte sectors, "-c", "512" for 512-byte clusters).
   std::vector<std::string> format = {};
@@ -101,7 +105,7 @@ class NtfsVolume {
   std::string mountDir_;    // POSIX mount point (natively) or the shared volume's folder
   std::string workDir_;     // natively: the temporary folder holding image and mount point
   wchar_t letter_ = 0;      // natively: the drive letter this volume holds
-  bool windowsStreams_ = true;
+  std::string streams_ = "windows";
   bool Mount(bool readOnly);
 };
 

@@ -85,7 +85,11 @@ void ReclaimAbandonedVolumes(const std::filesystem::path& tmp) {
     if (name.rfind(kWorkPrefix, 0) != 0) continue;
     const pid_t owner = static_cast<pid_t>(std::atol(name.c_str() + std::strlen(kWorkPrefix)));
     if (owner <= 0 || kill(owner, 0) == 0 || errno != ESRCH) continue;
-    Unmount(entry.path() / "mnt");
+    // Its mount folder, named as the test chose, is the one entry there that is no plain file
+    // (a dead FUSE mount answers no stat at all).
+    for (const auto& inner : std::filesystem::directory_iterator(entry.path(), ec)) {
+      if (!inner.is_regular_file(ec)) Unmount(inner.path());
+    }
     std::filesystem::remove_all(entry.path(), ec);
   }
 }
@@ -191,7 +195,7 @@ int OpenHandleCount() {
   return count;
 }
 
-NtfsVolume::NtfsVolume(VolumeOptions options) : windowsStreams_(options.windowsStreams) {
+NtfsVolume::NtfsVolume(VolumeOptions options) : streams_(options.streams) {
   if (access("/dev/fuse", R_OK | W_OK) != 0) {
     ADD_FAILURE() << "NTFS test volume: /dev/fuse is not usable (" << std::strerror(errno)
                   << "); FUSE is needed to mount ntfs-3g volumes";
@@ -206,7 +210,7 @@ NtfsVolume::NtfsVolume(VolumeOptions options) : windowsStreams_(options.windowsS
   }
   workDir_ = work;
   const std::string image = work + "/volume.img";
-  const std::string mount = work + "/mnt";
+  const std::string mount = work + "/" + options.mountName;
   const int fd = open(image.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   const off_t bytes = off_t{options.sizeMiB} * 1024 * 1024;
   if (fd < 0 || ftruncate(fd, bytes) != 0 || mkdir(mount.c_str(), 0755) != 0) {
@@ -241,8 +245,7 @@ std::string NtfsVolume::ImagePath() const { return workDir_ + "/volume.img"; }
 
 bool NtfsVolume::Mount(bool readOnly) {
   std::string output;
-  std::string flags = std::string(readOnly ? "ro," : "") +
-                      (windowsStreams_ ? "streams_interface=windows" : "streams_interface=xattr");
+  const std::string flags = std::string(readOnly ? "ro," : "") + "streams_interface=" + streams_;
   const std::string image = workDir_ + "/volume.img";
   if (Run({"ntfs-3g", "-o", flags, image, mountDir_}, workDir_ + "/ntfs-3g.log", output) != 0 ||
       !IsMountPoint(mountDir_)) {

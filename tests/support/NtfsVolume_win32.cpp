@@ -67,7 +67,8 @@ bool RunningUnderWine() {
 int OpenHandleCount() { return -1; }
 
 NtfsVolume::NtfsVolume(VolumeOptions options) {
-  if (options.sizeMiB != VolumeOptions{}.sizeMiB || options.readOnly || !options.windowsStreams) {
+  if (options.sizeMiB != VolumeOptions{}.sizeMiB || options.readOnly ||
+      options.streams != VolumeOptions{}.streams || options.mountName != VolumeOptions{}.mountName) {
     ADD_FAILURE() << "NTFS test volume: a volume of a chosen size or a read-only one needs a mount of "
                      "its own, which a Windows process cannot make; skip this test under Wine";
     return;

@@ -169,6 +169,35 @@ TEST_F(ScanControl, RefusalsShowTheirMessageAndKeepThePreviousRows) {
   }
 }
 
+#if !defined(_WIN32)
+// The Linux port tells an NTFS drive mounted as a desktop mounts it (ntfs-3g without its Windows
+// stream interface) from one that is not NTFS, names it and says what to type; the folder is
+// not walked and the rows stay. A real non-NTFS folder keeps "not NTFS" (the table above).
+TEST_F(ScanControl, AnNtfsDriveMountedWithoutTheStreamInterfaceGetsTheRemountCommand) {
+  NtfsVolume desktop({.streams = "xattr"});
+  ASSERT_TRUE(desktop.Ok());
+  ASSERT_TRUE(desktop.MakeDir(L"Downloads"));
+  const std::wstring point = Widen(desktop.PosixPath(L""));
+  const std::wstring image = point.substr(0, point.rfind(L'/')) + L"/volume.img";
+  const std::wstring expected =
+      L"The volume " + point + L" (" + image +
+      L") is NTFS, mounted without ntfs-3g's Windows stream interface, so its named streams "
+      L"cannot be listed.\n\nTo list them, mount it again:\nsudo umount " + point +
+      L"\nsudo mkdir -p " + point + L"\nsudo ntfs-3g -o streams_interface=windows " + image +
+      L" " + point;
+  for (const std::wstring& folder : {desktop.Root(), desktop.Path(L"Downloads")}) {
+    SCOPED_TRACE(Narrow(folder));
+    boxes.clear();
+    const Phase before = Seen();
+    Scan(folder);
+    ASSERT_EQ(1u, boxes.size());
+    EXPECT_EQ(expected, boxes[0].text);
+    EXPECT_EQ(kMessageWarning, boxes[0].flags);
+    EXPECT_EQ(before, Seen());
+  }
+}
+#endif
+
 TEST_F(ScanControl, ABareDriveScansItsRootAndNotItsCurrentFolder) {
   SKIP_WITHOUT_BACKUP_READ();
   ASSERT_TRUE(volume.RootIsDriveRoot());

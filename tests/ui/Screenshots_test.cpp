@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -80,6 +82,48 @@ TEST(MainWindowScreenshot, AsThePlatformDrawsIt) {
     return band.first >= bottom && band.first <= bottom + 3;
   })) << "the third row, just below, keeps the list's own colour";
 }
+
+#if !defined(_WIN32)
+// The Linux port's message for an NTFS drive mounted as a desktop mounts it, drawn by Qt: the
+// volume, what hides its streams and the commands, one a line, in a box of a box's size.
+TEST(MessageBoxScreenshot, AnNtfsDriveMountedWithoutTheStreamInterface) {
+  NtfsVolume volume({.streams = "xattr"});
+  ASSERT_TRUE(volume.Ok());
+  auto app = std::make_unique<forms::Application>(std::make_unique<forms::QtBackend>());
+  forms::QtDriver driver(*app);
+  app->SetTitle(L"Tessaline");
+  TForm1& form = app->CreateForm<TForm1>();
+  form.edDir.SetText(volume.Root());
+  form.Show();
+  for (int i = 0; i < 5; ++i) app->ProcessMessages();
+  std::filesystem::create_directories(ScreenshotFolder());
+  const std::string path = ScreenshotFolder() + "/qt-unlisted-volume-message.png";
+  std::optional<std::wstring> text;
+  bool saved = false;
+  // The box runs a loop of its own: what the test does while it shows runs from that loop.
+  std::function<void()> whileShown = [&] {
+    if (!driver.MessageBoxText()) {
+      driver.Post(whileShown);
+      return;
+    }
+    text = driver.MessageBoxText();
+    saved = driver.SaveMessageBoxScreenshot(path);
+    driver.AnswerMessageBox(forms::kIdOk);
+  };
+  driver.Click(form.Button1);
+  driver.Post(whileShown);
+  for (int i = 0; i < 1000 && !text; ++i) app->ProcessMessages();
+  ASSERT_TRUE(text.has_value()) << "no message box";
+  ASSERT_TRUE(saved) << path;
+  std::printf("screenshot: %s\n", path.c_str());
+  EXPECT_NE(std::wstring::npos, text->find(L"mounted without ntfs-3g's Windows stream interface"));
+  const Picture picture = ReadScreenshot(path);
+  // A box, not a window spread over the screen by a line that would not wrap.
+  EXPECT_GT(picture.width, 300) << path;
+  EXPECT_LT(picture.width, 1000) << path;
+  EXPECT_LT(picture.height, 500) << path;
+}
+#endif
 
 }  // namespace
 }  // namespace tessaline::test
