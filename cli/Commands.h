@@ -1,4 +1,4 @@
-// The five commands. Each takes its parsed arguments (folders and files already taken as exact
+// The commands. Each takes its parsed arguments (folders and files already taken as exact
 // paths, cli/TypedPaths.h; stream paths and output names as typed) and returns the exit status:
 // 0 all done, 1 some items failed, 2 bad usage.
 #pragma once
@@ -32,6 +32,9 @@ struct ScanOptions {
   bool raw = false;
 };
 int Scan(const ScanOptions& options);
+// The raw engine: the same findings from the volume's structures, read directly (the raw walker,
+// scan/RawWalker.h). Scan hands over to it when ScanOptions::image or ::raw is set.
+int RawScan(const ScanOptions& options);
 
 struct UnblockOptions {
   std::vector<std::wstring> paths;

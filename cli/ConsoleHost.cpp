@@ -19,7 +19,7 @@ void RunScan(ConsoleHost& host, const std::wstring& folder, const std::wstring& 
   EntriesVisited = 0;
   // Names and sizes are all the rows need: the platform's stream search gives them in fewer
   // trips than backup records, and the rows come out the same.
-  ScanFolder(host, folder, mask, NewFindStreamCursor);
+  ScanFolder(host, ExactPath::FromTyped(folder), mask, NewFindStreamCursor);
 }
 
 }  // namespace tessaline::cli

@@ -1,4 +1,4 @@
-// The walker's host on a console: rows go to a callback as they are found, the two options are
+// The walker's host on a console: findings go to a callback as they are made, the two options are
 // fixed for the walk, the pacing sleep and the message pump are gone (there are no windows to
 // keep alive), and what the walk could not read becomes a problem line instead of silence.
 #pragma once
@@ -14,13 +14,13 @@ namespace tessaline::cli {
 class ConsoleHost : public ScanHost {
  public:
   ConsoleHost(bool recurse, bool ignoreZoneIdentifier, Problems& problems,
-              std::function<void(const StreamRow&)> onRow)
+              std::function<void(const Finding&)> onFinding)
       : recurse_(recurse),
         ignoreZoneIdentifier_(ignoreZoneIdentifier),
         problems_(problems),
-        onRow_(std::move(onRow)) {}
+        onFinding_(std::move(onFinding)) {}
 
-  void AppendRow(const StreamRow& row) override { onRow_(row); }
+  void Found(const Finding& finding) override { onFinding_(finding); }
   bool RecurseChecked() override { return recurse_; }
   bool IgnoreZoneIdentifierChecked() override { return ignoreZoneIdentifier_; }
   void SetStreamsFoundText(const std::wstring&) override {}
@@ -38,7 +38,7 @@ class ConsoleHost : public ScanHost {
   bool recurse_;
   bool ignoreZoneIdentifier_;
   Problems& problems_;
-  std::function<void(const StreamRow&)> onRow_;
+  std::function<void(const Finding&)> onFinding_;
   Progress progress_;
   std::wstring folder_;
 };

@@ -44,13 +44,13 @@ int Scan(const ScanOptions& options) {
     return kBadUsage;
   }
   Problems problems;
-  ScanOutput output(options.format, ReadZoneRecord);
+  ScanOutput output(options.format);
   const auto started = std::chrono::steady_clock::now();
   {
     // Rows nobody receives are not worth finding: a failed output ends the walk.
     ConsoleHost host(options.recurse, !options.includeZoneRecords, problems,
-                     [&output](const StreamRow& row) {
-                       if (!output.Add(row)) StopRequested = true;
+                     [&output](const Finding& finding) {
+                       if (!output.Add(finding)) StopRequested = true;
                      });
     RunScan(host, options.folder, options.mask);
   }

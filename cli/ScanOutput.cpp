@@ -1,6 +1,7 @@
 #include "cli/ScanOutput.h"
 
 #include "cli/Console.h"
+#include "cli/RowFormats.h"
 #include "ops/ScanReport.h"
 #include "platform/win32.h"
 #include "scan/ElapsedTime.h"
@@ -22,33 +23,35 @@ ReportHeader CompletedScanHeader(std::chrono::steady_clock::duration took,
 
 }  // namespace
 
-ScanOutput::ScanOutput(ScanFormat format, ZoneReader zoneOf)
-    : format_(format), zoneOf_(std::move(zoneOf)) {
+ScanOutput::ScanOutput(ScanFormat format) : format_(format) {
   if (format_ == ScanFormat::Csv) writing_ = WriteOut(CsvHeader());
 }
 
-bool ScanOutput::Add(const StreamRow& row) {
+bool ScanOutput::Add(const Finding& finding) {
   switch (format_) {
     case ScanFormat::Csv:
-      writing_ = writing_ && WriteOut(CsvRecord(row));
+      writing_ = writing_ && WriteOut(CsvRecord(finding));
       break;
     case ScanFormat::Json:
-      writing_ = writing_ && WriteOut(JsonLine(row, zoneOf_(row)));
+      writing_ = writing_ && WriteOut(JsonLine(finding));
       break;
     case ScanFormat::Table:
     case ScanFormat::Report:
-      rows_.push_back(row);
+      kept_.push_back(finding);
       break;
   }
   return writing_;
 }
 
 void ScanOutput::Finish(std::chrono::steady_clock::duration took, std::int32_t streamsFound) {
-  if (format_ == ScanFormat::Table) WriteOut(TableText(rows_));
+  if (format_ == ScanFormat::Table) WriteOut(TableText(kept_));
   if (format_ == ScanFormat::Report) {
-    // The window's export, byte for byte: the same lines, the same code page and mark.
+    // The window's export, byte for byte: the same rows, lines, code page and mark.
+    std::vector<StreamRow> rows;
+    rows.reserve(kept_.size());
+    for (const Finding& finding : kept_) rows.push_back(ListRow(finding));
     const auto header = CompletedScanHeader(took, streamsFound);
-    WriteOut(EncodeReport(JoinReportLines(ScanReportLines(header, rows_)), GetACP()));
+    WriteOut(EncodeReport(JoinReportLines(ScanReportLines(header, rows)), GetACP()));
   }
 }
 

@@ -19,16 +19,16 @@ namespace {
 
 // Why a stream that StreamExists calls missing cannot be reached: not there, or a name that no
 // path can carry.
-DWORD MissingReason(const std::wstring& path) {
+DWORD MissingReason(const ExactPath& path) {
   if (GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES) return ERROR_FILE_NOT_FOUND;
   const DWORD error = GetLastError();
   return error == ERROR_PATH_NOT_FOUND ? ERROR_FILE_NOT_FOUND : error;
 }
 
 // The current folder, exact, for an output named after the stream; empty when it has no path.
-std::wstring CurrentFolder() {
+ExactPath CurrentFolder() {
   const std::wstring folder = TakeArgumentPath(L".");
-  return IsExactPath(folder) ? folder : std::wstring();
+  return IsExactPath(folder) ? ExactPath::FromTyped(folder) : ExactPath();
 }
 
 int RefuseStreamPath(const std::wstring& path) {
@@ -41,11 +41,12 @@ int RefuseStreamPath(const std::wstring& path) {
 // own). Refused before anything is touched.
 std::optional<int> Refusal(const std::optional<StreamArgument>& stream, const std::wstring& typed) {
   if (!stream) return RefuseStreamPath(typed);
-  if (stream->host.empty()) {
+  if (stream->path.HostText().empty()) {
     WriteError(typed + L": no mapped drive holds this path");
     return kBadUsage;
   }
-  if (const std::optional<std::wstring> refusal = StreamListingRefusal(stream->host)) {
+  if (const std::optional<std::wstring> refusal =
+          StreamListingRefusal(std::wstring(stream->path.HostText()))) {
     WriteError(typed + L": " + *refusal);
     return kBadUsage;
   }
@@ -80,13 +81,12 @@ int Delete(const std::vector<std::wstring>& streamPaths, bool dryRun) {
   for (const StreamArgument& stream : streams) {
     // Between items only: a removal, with its host's attributes put back, is never cut short.
     if (InterruptionRequested()) break;
-    const std::wstring path = stream.Path();
-    if (!StreamExists(path)) {
-      problems.Report(stream.shown, MissingReason(path));
+    if (!StreamExists(stream.path)) {
+      problems.Report(stream.shown, MissingReason(stream.path));
       continue;
     }
     // The host keeps its attributes: only the stream goes.
-    if (!dryRun && !ForceDeleteFile(path)) {
+    if (!dryRun && !ForceDeleteFile(stream.path)) {
       problems.Report(stream.shown, GetLastError());
       continue;
     }
@@ -99,7 +99,7 @@ int Extract(const std::wstring& streamPath, const std::optional<std::wstring>& o
   const auto stream = TakeStreamArgument(streamPath);
   if (const auto refused = Refusal(stream, streamPath)) return *refused;
   Problems problems;
-  const std::wstring source = stream->Path();
+  const ExactPath& source = stream->path;
   if (!StreamExists(source)) {
     problems.Report(stream->shown, MissingReason(source));
     return problems.ExitStatus();
@@ -115,12 +115,18 @@ int Extract(const std::wstring& streamPath, const std::optional<std::wstring>& o
   }
   // A name typed with -o was taken with the other arguments; the default one is made of names
   // read from the volume and joins the current folder as it is.
-  const std::wstring outputName = ExtractOutputName(stream->host, stream->name);
-  const std::wstring folder = output ? std::wstring() : CurrentFolder();
-  const std::wstring target =
-      output ? *output
-             : folder.empty() ? FullPathFromArgument(outputName)
-                              : ExactChildPath(folder, outputName).value_or(outputName);
+  const std::wstring outputName =
+      ExtractOutputName(stream->path.HostText(), stream->path.StreamName());
+  const ExactPath folder = output ? ExactPath() : CurrentFolder();
+  std::wstring target;
+  if (output) {
+    target = *output;
+  } else if (folder.Empty()) {
+    target = FullPathFromArgument(outputName);
+  } else {
+    const std::optional<ExactPath> child = ExactPath::Child(folder, outputName);
+    target = child ? child->Win32() : outputName;
+  }
   // The copy takes the target's name only when complete: nothing partial ever stands there.
   if (!CopyStreamToFile(source, target, &fault)) {
     if (fault != CopyFault::Interrupted) {
@@ -138,8 +144,9 @@ int Add(const std::wstring& streamPath, const std::wstring& source) {
   if (const auto refused = Refusal(stream, streamPath)) return *refused;
   Problems problems;
   // A missing host would be created along with the stream.
-  if (!FileExists(stream->host) && !DirectoryExists(stream->host)) {
-    problems.Report(DisplayPath(stream->host), MissingReason(stream->host));
+  const ExactPath host = stream->path.Host();
+  if (!FileExists(host.Win32()) && !DirectoryExists(host.Win32())) {
+    problems.Report(host.Plain(), MissingReason(host));
     return problems.ExitStatus();
   }
   CopyFault fault = CopyFault::None;
@@ -147,8 +154,7 @@ int Add(const std::wstring& streamPath, const std::wstring& source) {
   std::wstring keptCopy;
   std::wstring sourceName = L"(standard input)";
   if (source == L"-") {
-    added = CreateStreamFromReader(stream->host, stream->name, ReadStandardInput, fault,
-                                   &keptCopy);
+    added = CreateStreamFromReader(stream->path, ReadStandardInput, fault, &keptCopy);
   } else {
     sourceName = DisplayPath(source);
     FileHandle file(CreateFileW(source.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
@@ -157,8 +163,7 @@ int Add(const std::wstring& streamPath, const std::wstring& source) {
       problems.Report(sourceName, GetLastError());
       return problems.ExitStatus();
     }
-    added = CreateStreamFromReader(stream->host, stream->name, FileReader(file.Get()), fault,
-                                   &keptCopy);
+    added = CreateStreamFromReader(stream->path, FileReader(file.Get()), fault, &keptCopy);
   }
   if (!added) {
     // An interrupted copy was undone; the exit status says the rest.

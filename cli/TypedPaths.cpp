@@ -3,7 +3,6 @@
 #include <string_view>
 
 #include "ops/StreamCreation.h"
-#include "ops/StreamRemoval.h"
 #include "platform/Console.h"
 #include "platform/ExactPath.h"
 
@@ -20,24 +19,34 @@ bool IsDataType(std::wstring_view type) {
   return true;
 }
 
+
+// The host part of a typed drive path with a stream ("C:\a.txt:s" → "C:\a.txt"): the first
+// colon after the drive's (and after a "\\?\" prefix) starts the stream name. Empty when the
+// text names no stream.
+std::wstring_view DriveStreamHost(std::wstring_view typed) {
+  std::size_t from = 0;
+  if (IsExactPath(typed)) from = kExactPrefix.size();
+  if (typed.size() > from + 1 && typed[from + 1] == L':') from += 2;
+  const std::size_t colon = typed.find(L':', from);
+  return colon == std::wstring_view::npos ? std::wstring_view{} : typed.substr(0, colon);
+}
+
 }  // namespace
 
 std::wstring TakeArgumentPath(const std::wstring& typed) {
   if (IsExactPath(typed)) return typed;
   const std::wstring full = FullPathFromArgument(typed);
-  const std::wstring taken = TakeTypedPath(full);
+  const std::wstring taken = ExactPath::FromTyped(full).Win32();
   // A path no drive covers stays as it came, for the operation to refuse.
   return taken.empty() ? full : taken;
 }
-
-std::wstring StreamArgument::Path() const { return ExactStreamPath(host, name); }
 
 std::optional<StreamArgument> TakeStreamArgument(const std::wstring& typed) {
   // Only a drive path has a drive's colon to pass over; in any other argument the first colon
   // starts the stream name ("k:small" on Linux).
   std::wstring_view host;
   if (IsDriveArgument(typed)) {
-    host = StreamPathHost(typed);
+    host = DriveStreamHost(typed);
   } else if (const std::size_t colon = typed.find(L':'); colon != std::wstring::npos) {
     host = std::wstring_view(typed).substr(0, colon);
   }
@@ -49,9 +58,9 @@ std::optional<StreamArgument> TakeStreamArgument(const std::wstring& typed) {
   }
   if (!IsUsableStreamName(name)) return std::nullopt;
   StreamArgument stream;
-  stream.host = TakeArgumentPath(std::wstring(host));
-  stream.name = name;
-  stream.shown = DisplayPath(stream.host) + L":" + stream.name;
+  const std::wstring taken = TakeArgumentPath(std::wstring(host));
+  stream.path = ExactPath::Stream(ExactPath::FromTyped(taken), name);
+  stream.shown = DisplayPath(taken) + L":" + std::wstring(name);
   return stream;
 }
 

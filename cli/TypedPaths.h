@@ -7,17 +7,16 @@
 #include <optional>
 #include <string>
 
+#include "platform/ExactPath.h"
+
 namespace tessaline::cli {
 
 // The exact path an argument names; a "\\?\" argument stays as typed.
 std::wstring TakeArgumentPath(const std::wstring& typed);
 
 struct StreamArgument {
-  std::wstring host;   // exact
-  std::wstring name;   // as typed, without a ":$DATA" type
+  ExactPath path;      // the stream: its host taken, its name as typed without a ":$DATA" type
   std::wstring shown;  // "N:\dir\h.txt:name", for output and messages
-
-  std::wstring Path() const;  // the stream's exact path
 };
 
 // "host:name" or "host:name:$DATA" (the type in any letter case) with a usable name, or nothing:

@@ -49,25 +49,25 @@ int Unblock(const UnblockOptions& options) {
   // Gathered first and removed after the walk: the walk holds each entry open while it lists
   // its streams, and a removal then would collide with that open.
   struct Marker {
-    std::wstring path;   // exact
+    ExactPath path;
     std::wstring shown;  // as the list shows it
   };
   std::vector<Marker> markers;
-  const std::wstring name(kZoneIdentifierName);
-  auto markerOf = [&name](const std::wstring& host, const std::wstring& shownHost) {
-    return Marker{ExactStreamPath(host, name), shownHost + L":" + name};
+  auto markerOf = [](const ExactPath& host, const std::wstring& shownHost) {
+    return Marker{ExactPath::Stream(host, kZoneIdentifierName),
+                  shownHost + L":" + std::wstring(kZoneIdentifierName)};
   };
   for (const std::wstring& path : options.paths) {
     if (DirectoryExists(path)) {
-      ConsoleHost host(options.recurse, false, problems, [&](const StreamRow& row) {
-        if (row.SubItems[StreamRow::kStreamName] == kZoneIdentifierName) {
-          markers.push_back(markerOf(row.HostPath, row.Caption));
+      ConsoleHost host(options.recurse, false, problems, [&](const Finding& finding) {
+        if (finding.streamName == kZoneIdentifierName) {
+          markers.push_back(markerOf(finding.host, finding.shownHost));
         }
       });
       RunScan(host, path, options.mask);
     } else if (FileExists(path)) {
       if (HasStreamNamedExactly(path, kZoneIdentifierName)) {
-        markers.push_back(markerOf(path, DisplayPath(path)));
+        markers.push_back(markerOf(ExactPath::FromTyped(path), DisplayPath(path)));
       }
     } else {
       problems.Report(DisplayPath(path), ERROR_FILE_NOT_FOUND);
@@ -77,7 +77,7 @@ int Unblock(const UnblockOptions& options) {
   for (const Marker& marker : markers) {
     if (InterruptionRequested()) break;
     // Only a zone record is the marker; a Zone.Identifier stream holding anything else stays.
-    if (!IsZoneTransferStream(name, marker.path)) continue;
+    if (!IsZoneTransferStream(kZoneIdentifierName, marker.path.Win32())) continue;
     if (!options.dryRun && !ForceDeleteFile(marker.path)) {
       problems.Report(marker.shown, GetLastError());
       continue;

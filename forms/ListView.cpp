@@ -29,8 +29,7 @@ const ListItem& ListView::Row(int index) const {
   return rows_[static_cast<std::size_t>(index)];
 }
 
-int ListView::AddRow(std::wstring caption, std::vector<std::wstring> subItems,
-                     std::wstring data) {
+int ListView::AddRow(std::wstring caption, std::vector<std::wstring> subItems, std::any data) {
   const int index = RowCount();
   rows_.emplace_back(index, std::move(caption), std::move(subItems), std::move(data));
   if (auto* peer = PeerAs<ListViewPeer>()) peer->RowsInserted(index, 1);

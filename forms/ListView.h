@@ -6,6 +6,7 @@
 // background colour. The canvas is reset before every row, so a colour never leaks into the next.
 #pragma once
 
+#include <any>
 #include <functional>
 #include <optional>
 #include <string>
@@ -24,7 +25,7 @@ struct ListColumn {
 class ListItem {
  public:
   ListItem(int index, std::wstring caption, std::vector<std::wstring> subItems,
-           std::wstring data = {})
+           std::any data = {})
       : index_(index),
         caption_(std::move(caption)),
         subItems_(std::move(subItems)),
@@ -32,15 +33,15 @@ class ListItem {
   int Index() const { return index_; }
   const std::wstring& Caption() const { return caption_; }
   const std::vector<std::wstring>& SubItems() const { return subItems_; }
-  // Text the program keeps with the row and never shows; empty unless AddRow was given some.
-  const std::wstring& Data() const { return data_; }
+  // A value the program keeps with the row and never shows; empty unless AddRow was given one.
+  const std::any& Data() const { return data_; }
 
  private:
   friend class ListView;
   int index_;
   std::wstring caption_;
   std::vector<std::wstring> subItems_;
-  std::wstring data_;
+  std::any data_;
 };
 
 // What the row-paint hook may change for the row being painted.
@@ -75,10 +76,9 @@ class ListView : public Control {
 
   int RowCount() const { return static_cast<int>(rows_.size()); }
   const ListItem& Row(int index) const;
-  // Appends a row, with text of the program's own kept beside it (ListItem::Data), and returns
-  // its index.
-  int AddRow(std::wstring caption, std::vector<std::wstring> subItems = {},
-             std::wstring data = {});
+  // Appends a row, with a value of the program's own kept beside it (ListItem::Data), and
+  // returns its index.
+  int AddRow(std::wstring caption, std::vector<std::wstring> subItems = {}, std::any data = {});
   void SetSubItem(int row, int subItem, std::wstring text);
   void Clear();
 

@@ -8,8 +8,8 @@
 #include "ops/FileHandle.h"
 #include "ops/Interruption.h"
 #include "ops/PrivateFile.h"
-#include "platform/ExactPath.h"
 #include "platform/win32.h"
+#include "platform/ExactPath.h"
 
 namespace tessaline {
 namespace {
@@ -172,32 +172,32 @@ bool IsUsableStreamName(std::wstring_view streamName) {
   return streamName.find(L':') != 0;
 }
 
-bool CreateStreamFromFile(const std::wstring& host, const std::wstring& fileToJoin,
-                          const std::wstring& streamName, std::wstring* keptCopy) {
-  if (!IsUsableStreamName(streamName)) return false;
+bool CreateStreamFromFile(const ExactPath& stream, const ExactPath& fileToJoin,
+                          std::wstring* keptCopy) {
+  if (!stream.IsStream() || !IsUsableStreamName(stream.StreamName())) return false;
   FileHandle source(CreateFileW(fileToJoin.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
                                 OPEN_EXISTING, 0, nullptr));
   if (!source.Valid()) return false;
   ULONGLONG size = 0;
   if (!QueryFileSize(source.Get(), size) || size > kLargestSource) return false;
   CopyFault fault = CopyFault::None;
-  return CreateStreamFromReader(host, streamName, FileReader(source.Get()), fault, keptCopy);
+  return CreateStreamFromReader(stream, FileReader(source.Get()), fault, keptCopy);
 }
 
-bool CreateStreamFromReader(const std::wstring& host, const std::wstring& streamName,
-                            const ByteReader& read, CopyFault& fault, std::wstring* keptCopy) {
+bool CreateStreamFromReader(const ExactPath& stream, const ByteReader& read, CopyFault& fault,
+                            std::wstring* keptCopy) {
   fault = CopyFault::Target;
   if (keptCopy != nullptr) keptCopy->clear();
-  if (!IsUsableStreamName(streamName)) {
+  if (!stream.IsStream() || !IsUsableStreamName(stream.StreamName())) {
     SetLastError(ERROR_INVALID_NAME);
     return false;
   }
-  const std::wstring exactHost = TakeTypedPath(host);
-  if (exactHost.empty()) {
+  if (stream.HostText().empty()) {
     SetLastError(ERROR_PATH_NOT_FOUND);
     return false;
   }
-  const std::wstring targetPath = ExactStreamPath(exactHost, streamName);
+  const std::wstring exactHost(stream.HostText());
+  const std::wstring& targetPath = stream.Win32();
   // A new stream is claimed by creating it, unshared: nobody reads it half-written, and a
   // stream that appeared meanwhile is never taken for this copy's own.
   FileHandle target(CreateFileW(targetPath.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "ops/StreamCopy.h"
+#include "platform/ExactPath.h"
 #include "streams/TextLoader.h"
 
 namespace tessaline {
@@ -15,17 +16,15 @@ namespace tessaline {
 // only dots and blanks, or nothing before a colon). Anything else goes to the platform as typed.
 bool IsUsableStreamName(std::wstring_view streamName);
 
-// Paths: exact ones, or full plain ones taken as typed.
-//
-// Copies the whole of `fileToJoin` into host:streamName, creating the stream or replacing an
+// Copies the whole of `fileToJoin` into the named stream `stream`, creating it or replacing an
 // existing one, through CreateStreamFromReader. Sources of 4 GiB or more are refused. True only
 // when the whole content was written; on any failure the stream is as it was, or `keptCopy`
 // names the file that holds its old content.
-bool CreateStreamFromFile(const std::wstring& host, const std::wstring& fileToJoin,
-                          const std::wstring& streamName, std::wstring* keptCopy = nullptr);
+bool CreateStreamFromFile(const ExactPath& stream, const ExactPath& fileToJoin,
+                          std::wstring* keptCopy = nullptr);
 
 // The one way this program writes a stream: everything `read` delivers, until it delivers
-// nothing, becomes the content of host:streamName, in pieces and without a size limit.
+// nothing, becomes the content of the named stream `stream`, in pieces and without a size limit.
 // - A stream that does not exist yet is created anew (CREATE_NEW) without sharing and written
 //   directly; on any failure or interruption it is removed again. It needs no room beyond its
 //   own bytes and no right beyond creating the stream.
@@ -39,8 +38,7 @@ bool CreateStreamFromFile(const std::wstring& host, const std::wstring& fileToJo
 //   it holds the only copy. Otherwise the scratch files are removed on every path, and no other
 //   file or stream is ever opened.
 // False on any failure, with `fault` and the last error saying which end failed and why.
-bool CreateStreamFromReader(const std::wstring& host, const std::wstring& streamName,
-                            const ByteReader& read, CopyFault& fault,
+bool CreateStreamFromReader(const ExactPath& stream, const ByteReader& read, CopyFault& fault,
                             std::wstring* keptCopy = nullptr);
 
 // For tests: every write into a target stream (its new content, its old content put back)

@@ -7,7 +7,6 @@
 #include "platform/ExactPath.h"
 #include "platform/uFuncUtils.h"
 #include "platform/win32.h"
-#include "streams/StreamNames.h"
 
 namespace tessaline {
 namespace {
@@ -34,7 +33,7 @@ void AppendSafe(std::wstring& out, std::wstring_view text) {
 }
 
 // Readers may share; a writer may not, so the size read first stays the size copied.
-HANDLE OpenCopySource(const std::wstring& source) {
+HANDLE OpenCopySource(const ExactPath& source) {
   return CreateFileW(source.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0,
                      nullptr);
 }
@@ -58,7 +57,7 @@ std::wstring ExtractOutputName(std::wstring_view hostPath, std::wstring_view str
   return name;
 }
 
-bool CopyStreamToFile(const std::wstring& source, const std::wstring& target, CopyFault* fault) {
+bool CopyStreamToFile(const ExactPath& source, const std::wstring& target, CopyFault* fault) {
   CopyFault where = CopyFault::Source;
   bool copied = false;
   FileHandle in(OpenCopySource(source));
@@ -81,7 +80,7 @@ bool CopyStreamToFile(const std::wstring& source, const std::wstring& target, Co
   return copied;
 }
 
-bool CopyStreamToWriter(const std::wstring& source, const ByteWriter& write, CopyFault& fault) {
+bool CopyStreamToWriter(const ExactPath& source, const ByteWriter& write, CopyFault& fault) {
   fault = CopyFault::Source;
   FileHandle in(OpenCopySource(source));
   ULONGLONG size = 0;
@@ -89,18 +88,18 @@ bool CopyStreamToWriter(const std::wstring& source, const ByteWriter& write, Cop
   return CopyPieces(in.Get(), size, write, fault);
 }
 
-std::optional<std::wstring> ExtractStream(std::wstring_view hostPath, std::wstring_view streamName,
+std::optional<std::wstring> ExtractStream(const ExactPath& stream,
                                           const std::wstring& extractsFolder) {
   // Made again at every extraction: the user may have deleted the folder since start-up.
   ForceDirectories(extractsFolder);
-  const std::wstring source = ExactStreamPath(TakeTypedPath(hostPath), streamName);
-  if (!StreamExists(source)) return std::nullopt;
+  if (!StreamExists(stream)) return std::nullopt;
 
   // The output name is made of names read from the volume: it joins the folder as it is.
-  const std::optional<std::wstring> target =
-      ExactChildPath(TakeTypedPath(extractsFolder), ExtractOutputName(hostPath, streamName));
-  if (!target || !CopyStreamToFile(source, *target)) return std::nullopt;
-  return DisplayPath(*target);
+  const std::optional<ExactPath> target =
+      ExactPath::Child(ExactPath::FromTyped(extractsFolder),
+                       ExtractOutputName(stream.HostText(), stream.StreamName()));
+  if (!target || !CopyStreamToFile(stream, target->Win32())) return std::nullopt;
+  return target->Plain();
 }
 
 }  // namespace tessaline

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "ops/StreamCopy.h"
+#include "platform/ExactPath.h"
 
 namespace tessaline {
 
@@ -23,17 +24,16 @@ std::wstring ExtractOutputName(std::wstring_view hostPath, std::wstring_view str
 // write must move what it was asked to; on any failure or interruption `target` is as it was,
 // the temporary file is gone, the answer is false, the last error is the failed call's and
 // `fault`, when given, says which end failed.
-bool CopyStreamToFile(const std::wstring& source, const std::wstring& target,
+bool CopyStreamToFile(const ExactPath& source, const std::wstring& target,
                       CopyFault* fault = nullptr);
 
 // Copies every byte of `source` through `write` (standard output, for one), in pieces.
-bool CopyStreamToWriter(const std::wstring& source, const ByteWriter& write, CopyFault& fault);
+bool CopyStreamToWriter(const ExactPath& source, const ByteWriter& write, CopyFault& fault);
 
 // Extract Stream without the window: makes sure `extractsFolder` exists (creating it with its
-// parents), then copies the stream `streamName` of the host at `hostPath` (its exact path; a
-// plain one is taken as typed) into it under ExtractOutputName. The output file's path, as shown
-// to a person, on success; nothing when the stream is missing or the copy failed.
-std::optional<std::wstring> ExtractStream(std::wstring_view hostPath, std::wstring_view streamName,
+// parents), then copies the listed `stream` into it under ExtractOutputName. The output file's
+// path, as shown to a person, on success; nothing when the stream is missing or the copy failed.
+std::optional<std::wstring> ExtractStream(const ExactPath& stream,
                                           const std::wstring& extractsFolder);
 
 }  // namespace tessaline

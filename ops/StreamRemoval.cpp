@@ -1,7 +1,5 @@
 #include "ops/StreamRemoval.h"
 
-#include <string_view>
-
 #include "platform/uFuncUtils.h"
 #include "platform/win32.h"
 
@@ -17,27 +15,17 @@ constexpr DWORD kSettableAttributes = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_H
 
 }  // namespace
 
-// The first colon after the drive's (and after a "\\?\" prefix) starts the stream name.
-std::wstring_view StreamPathHost(std::wstring_view path) {
-  std::size_t from = 0;
-  if (path.starts_with(L"\\\\?\\")) from = 4;
-  if (path.size() > from + 1 && path[from + 1] == L':') from += 2;
-  const std::size_t colon = path.find(L':', from);
-  return colon == std::wstring_view::npos ? std::wstring_view{} : path.substr(0, colon);
-}
-
-bool ForceDeleteFile(const std::wstring& path) {
+bool ForceDeleteFile(const ExactPath& path) {
   // Attributes belong to the file, not to one of its streams: clearing them for a stream path
   // clears the host's, which must not stay stripped because one stream went.
-  const std::wstring_view streamHost = StreamPathHost(path);
-  const std::wstring host = streamHost.empty() ? path : std::wstring(streamHost);
+  const ExactPath host = path.Host();
   const DWORD original = GetFileAttributesW(host.c_str());
 
   SetFileAttributesW(path.c_str(), 0);
   const bool deleted = DeleteFileW(path.c_str()) != FALSE;
   const DWORD error = GetLastError();
 
-  const bool hostRemains = !streamHost.empty() || !deleted;
+  const bool hostRemains = path.IsStream() || !deleted;
   if (hostRemains && original != INVALID_FILE_ATTRIBUTES) {
     const DWORD restore = original & kSettableAttributes;
     SetFileAttributesW(host.c_str(), restore != 0 ? restore : FILE_ATTRIBUTE_NORMAL);
@@ -46,11 +34,11 @@ bool ForceDeleteFile(const std::wstring& path) {
   return deleted;
 }
 
-bool DeleteOnReboot(const std::wstring& path) {
+bool DeleteOnReboot(const ExactPath& path) {
   return MoveFileExW(path.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT) != FALSE;
 }
 
-FileRemoval RemoveFile(const std::wstring& path) {
+FileRemoval RemoveFile(const ExactPath& path) {
   const DWORD original = GetFileAttributesW(path.c_str());
   SetFileAttributesW(path.c_str(), 0);
   if (DeleteFileW(path.c_str())) return FileRemoval::Deleted;
@@ -64,13 +52,13 @@ FileRemoval RemoveFile(const std::wstring& path) {
   return FileRemoval::Failed;
 }
 
-bool StreamExists(const std::wstring& streamPath) {
-  return FileExists(streamPath) || DirectoryExists(streamPath);
+bool StreamExists(const ExactPath& stream) {
+  return FileExists(stream.Win32()) || DirectoryExists(stream.Win32());
 }
 
-StreamRemoval RemoveListedStream(const std::wstring& streamPath) {
-  if (!StreamExists(streamPath)) return StreamRemoval::Gone;
-  return ForceDeleteFile(streamPath) ? StreamRemoval::Deleted : StreamRemoval::Failed;
+StreamRemoval RemoveListedStream(const ExactPath& stream) {
+  if (!StreamExists(stream)) return StreamRemoval::Gone;
+  return ForceDeleteFile(stream) ? StreamRemoval::Deleted : StreamRemoval::Failed;
 }
 
 }  // namespace tessaline

@@ -7,8 +7,6 @@
 namespace tessaline {
 namespace {
 
-constexpr std::wstring_view kExactUncPrefix = L"\\\\?\\UNC\\";
-
 bool IsDriveAbsolute(std::wstring_view path) {
   return path.size() >= 3 && path[1] == L':' && path[2] == L'\\' &&
          ((path[0] >= L'A' && path[0] <= L'Z') || (path[0] >= L'a' && path[0] <= L'z'));
@@ -32,53 +30,72 @@ std::wstring FullPathName(const std::wstring& text) {
   return full;
 }
 
-}  // namespace
-
-bool IsExactPath(std::wstring_view path) { return path.starts_with(kExactPrefix); }
-
-std::wstring ExactPath(std::wstring_view fullPath) {
+// A full, already normalised path in the exact form: "N:\a" → "\\?\N:\a", "\\srv\s\a" →
+// "\\?\UNC\srv\s\a". An exact path stays as it is; so does anything that is not a full path,
+// for the platform to refuse.
+std::wstring Exact(std::wstring_view fullPath) {
   if (IsExactPath(fullPath)) return std::wstring(fullPath);
   if (IsDriveAbsolute(fullPath)) return std::wstring(kExactPrefix) + std::wstring(fullPath);
   if (IsUnc(fullPath)) return std::wstring(kExactUncPrefix) + std::wstring(fullPath.substr(2));
   return std::wstring(fullPath);
 }
 
-std::wstring TakeTypedPath(std::wstring_view typed) {
-  if (IsExactPath(typed)) return std::wstring(typed);
+}  // namespace
+
+ExactPath ExactPath::FromTyped(std::wstring_view typed) {
+  if (IsExactPath(typed)) return ExactPath(std::wstring(typed));
   if (typed.empty()) return {};
   const std::wstring full = FullPathName(std::wstring(typed));
-  return full.empty() ? std::wstring() : ExactPath(full);
+  return full.empty() ? ExactPath() : ExactPath(Exact(full));
 }
 
-std::optional<std::wstring> ExactChildPath(std::wstring_view exactFolder, std::wstring_view name) {
+std::optional<ExactPath> ExactPath::Child(const ExactPath& folder, std::wstring_view name) {
   if (name.empty() || name == L"." || name == L".." ||
       name.find_first_of(L"\\/:") != std::wstring_view::npos) {
     SetLastError(ERROR_INVALID_NAME);
     return std::nullopt;
   }
-  std::wstring path(exactFolder);
+  const std::wstring_view parent = folder.HostText();
+  std::wstring path;
+  path.reserve(parent.size() + 1 + name.size());
+  path += parent;
   if (!path.ends_with(L'\\')) path += L'\\';
   path += name;
-  return path;
+  return ExactPath(std::move(path));
 }
 
-std::wstring ExactStreamPath(std::wstring_view exactHost, std::wstring_view streamName) {
-  std::wstring path(exactHost);
+ExactPath ExactPath::Stream(const ExactPath& host, std::wstring_view streamName) {
+  // No host, no stream: ":name" alone would name a stream of the current folder.
+  if (host.Empty()) return {};
+  const std::wstring_view hostText = host.HostText();
+  std::wstring path;
+  path.reserve(hostText.size() + 1 + streamName.size());
+  path += hostText;
   path += L':';
   path += streamName;
-  return path;
+  return ExactPath(std::move(path), hostText.size());
+}
+
+ExactPath ExactPath::Host() const { return ExactPath(std::wstring(HostText())); }
+
+std::wstring_view ExactPath::StreamName() const {
+  return IsStream() ? std::wstring_view(text_).substr(streamColon_ + 1) : std::wstring_view();
+}
+
+std::wstring ExactPath::Plain() const { return DisplayPath(text_); }
+
+std::wstring ExactPath::Shell() const {
+  std::wstring plain = Plain();
+  if (!IsExactPath(text_)) return plain;
+  return FromTyped(plain).text_ == text_ ? plain : text_;
 }
 
 std::wstring DisplayPath(std::wstring_view path) {
-  if (path.starts_with(kExactUncPrefix)) return L"\\\\" + std::wstring(path.substr(kExactUncPrefix.size()));
+  if (path.starts_with(kExactUncPrefix)) {
+    return L"\\\\" + std::wstring(path.substr(kExactUncPrefix.size()));
+  }
   if (IsExactPath(path)) return std::wstring(path.substr(kExactPrefix.size()));
   return std::wstring(path);
-}
-
-std::wstring ShellPath(std::wstring_view exactPath) {
-  const std::wstring plain = DisplayPath(exactPath);
-  if (!IsExactPath(exactPath)) return plain;
-  return TakeTypedPath(plain) == exactPath ? plain : std::wstring(exactPath);
 }
 
 std::size_t Utf16Units(std::wstring_view text) {

@@ -8,51 +8,82 @@
 //
 // Only text a person typed (the folder box, the creation dialog, a command-line argument) is
 // parsed, once, the way Windows parses it, at the moment it is taken; from then on the exact
-// path travels with it.
+// path travels with it, as the ExactPath value below, down to the call that hands it to the OS.
 #pragma once
 
 #include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace tessaline {
 
-// The "\\?\" prefix and its UNC form ("\\?\UNC\server\share\…").
+// The "\\?\" prefix and its UNC form ("\\?\UNC\server\share\…"); spelled out here only.
 inline constexpr std::wstring_view kExactPrefix = L"\\\\?\\";
+inline constexpr std::wstring_view kExactUncPrefix = L"\\\\?\\UNC\\";
 
-bool IsExactPath(std::wstring_view path);
+inline bool IsExactPath(std::wstring_view path) { return path.starts_with(kExactPrefix); }
 
-// A full, already normalised path in the exact form: "N:\a" → "\\?\N:\a", "\\srv\s\a" →
-// "\\?\UNC\srv\s\a". An exact path stays as it is; so does anything that is not a full path,
-// for the platform to refuse.
-std::wstring ExactPath(std::wstring_view fullPath);
+// One object the program reaches: a host (file or folder) by its exact path and, for a named
+// stream, the stream's name as a field of its own. The OS is handed host:name without the
+// ":$DATA" type: Windows reads the name the same without it, and Wine, on which the Windows build
+// is tested, would take it for part of the name. Nothing of the name is trimmed, so "x." and " "
+// are reached as they are.
+//
+// It is built three ways only, so no layer parses a listed name again: from typed text, from a
+// listed name under a folder, and from a host and a stream name. An empty one names nothing (an
+// image's host, which has no path outside the image).
+class ExactPath {
+ public:
+  ExactPath() = default;
 
-// Text a person typed, taken now: made absolute against the current folder of this moment and
-// normalised as Windows normalises it (GetFullPathNameW: "." and ".." applied, "/" read as "\",
-// trailing dots and blanks dropped), then made exact. Typed "\\?\" text is already exact and
-// stays as typed. Empty when the text cannot be made a full path.
-std::wstring TakeTypedPath(std::wstring_view typed);
+  // Text a person typed, taken now: made absolute against the current folder of this moment and
+  // normalised as Windows normalises it (GetFullPathNameW: "." and ".." applied, "/" read as
+  // "\", trailing dots and blanks dropped), then made exact. Typed "\\?\" text is already exact
+  // and stays as typed; a full path of another kind ("\\.\…") stays as it is, for the platform
+  // to refuse. Empty when the text cannot be made a full path. A stream is never split from typed
+  // text here: whoever reads "host:name" from a person splits it and calls Stream.
+  static ExactPath FromTyped(std::wstring_view typed);
+  // A name read from the volume, under an exact folder. Nothing (with the last error
+  // ERROR_INVALID_NAME) when the name cannot be one component of a Win32 path: empty, "." or
+  // "..", or holding "\", "/" or ":". Such an entry cannot be opened by any Win32 path, and
+  // joining it would name another object.
+  static std::optional<ExactPath> Child(const ExactPath& folder, std::wstring_view name);
+  // The named stream `streamName` of `host` (of its host, when `host` is a stream itself); empty
+  // when `host` is.
+  static ExactPath Stream(const ExactPath& host, std::wstring_view streamName);
 
-// A name read from the volume, joined to an exact folder. Nothing (with the last error
-// ERROR_INVALID_NAME) when the name cannot be one component of a Win32 path: empty, "." or
-// "..", or holding "\", "/" or ":". Such an entry cannot be opened by any Win32 path, and
-// joining it would name another object.
-std::optional<std::wstring> ExactChildPath(std::wstring_view exactFolder, std::wstring_view name);
+  bool Empty() const { return text_.empty(); }
+  bool IsStream() const { return streamColon_ != std::wstring::npos; }
+  // What the OS is handed: the host, or host:name.
+  const std::wstring& Win32() const { return text_; }
+  const wchar_t* c_str() const { return text_.c_str(); }
+  // The host itself, and its text.
+  ExactPath Host() const;
+  std::wstring_view HostText() const { return std::wstring_view(text_).substr(0, streamColon_); }
+  // The stream's name; empty for a host.
+  std::wstring_view StreamName() const;
 
-// A named stream of an exact host: host + ":" + name. In the exact form nothing of the name is
-// trimmed, so "x." and " " are reached as they are. The ":$DATA" type is left off: Windows reads
-// the name the same without it, and Wine, on which the Windows build is tested, would take it
-// for part of the name. A name typed with its type ("name:$DATA") is joined as it is.
-std::wstring ExactStreamPath(std::wstring_view exactHost, std::wstring_view streamName);
+  // The plain form, for captions and messages: the exact form without its prefix
+  // ("\\?\N:\a:s" → "N:\a:s", "\\?\UNC\srv\s" → "\\srv\s").
+  std::wstring Plain() const;
+  // What to hand the shell, which takes plain paths best: the plain form when Windows reads it
+  // as this very object, else the exact form (a name with a trailing dot, a device name…).
+  std::wstring Shell() const;
 
-// The path as the list shows it and messages print it: the exact form without its prefix
-// ("\\?\N:\a" → "N:\a", "\\?\UNC\srv\s" → "\\srv\s"). Other text comes back unchanged.
+  friend bool operator==(const ExactPath&, const ExactPath&) = default;
+
+ private:
+  explicit ExactPath(std::wstring text, std::size_t streamColon = std::wstring::npos)
+      : text_(std::move(text)), streamColon_(streamColon) {}
+
+  std::wstring text_;
+  std::size_t streamColon_ = std::wstring::npos;  // where ":name" starts; npos for a host
+};
+
+// The plain form of any path text: the exact prefix dropped. Other text comes back unchanged.
 std::wstring DisplayPath(std::wstring_view path);
-
-// What to hand the shell, which takes plain paths best: the plain form when Windows reads it as
-// this very object, else the exact form (a name with a trailing dot, a device name…).
-std::wstring ShellPath(std::wstring_view exactPath);
 
 // The length Windows counts for a path: UTF-16 code units.
 std::size_t Utf16Units(std::wstring_view text);

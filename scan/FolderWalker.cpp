@@ -1,5 +1,6 @@
 #include "scan/FolderWalker.h"
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 
@@ -16,8 +17,9 @@
 namespace tessaline {
 namespace {
 
-std::wstring WithBackslash(const std::wstring& folder) {
-  return folder.ends_with(L'\\') ? folder : folder + L'\\';
+std::wstring WithBackslash(std::wstring folder) {
+  if (!folder.ends_with(L'\\')) folder += L'\\';
+  return folder;
 }
 
 // Closes on every way out, so an exception thrown by the host (a handler run inside a pump)
@@ -38,33 +40,37 @@ class Walk {
   Walk(ScanHost& host, const std::wstring& mask, StreamCursorFactory newCursor)
       : host_(host), mask_(mask), newCursor_(newCursor) {}
 
-  void Top(const std::wstring& folder) {
-    // Taken as Windows reads it, once; below it every path is the exact one of a listed name.
-    const std::wstring exact = TakeTypedPath(folder);
-    const std::wstring& top = exact.empty() ? folder : exact;
+  void Top(const ExactPath& top) {
+    // Below it every path is the exact one of a listed name.
+    if (top.Empty()) {
+      host_.ReadFailed(L"", ERROR_PATH_NOT_FOUND);
+      return;
+    }
     // The top folder counts as entered, so a link inside the tree that leads back to it is not
     // walked a second time.
-    entered_.Enter(top);
+    entered_.Enter(top.Win32());
     Folder(top);
   }
 
  private:
-  // Whether the plain form of an exact path is within the host's limit.
-  bool Reachable(const std::wstring& path) {
+  // Whether the plain form of an exact path is within the host's limit; `more`: units that a
+  // longer form of the same path adds.
+  bool Reachable(const std::wstring& path, std::size_t more = 0) {
     const std::size_t limit = host_.PlainPathLimit();
-    return limit == 0 || Utf16Units(DisplayPath(path)) < limit;
+    return limit == 0 || Utf16Units(DisplayPath(path)) + more < limit;
   }
 
-  void Folder(const std::wstring& folder) {
-    host_.EnteringFolder(DisplayPath(folder));
+  void Folder(const ExactPath& folder) {
+    const std::wstring shown = folder.Plain();
+    host_.EnteringFolder(shown);
     host_.ProcessMessages();
     if (StopRequested) return;
 
     // The platform matches the mask itself, against folders as well as files: a subfolder whose
     // name does not match is neither listed nor entered. Every kind of entry is returned.
-    const std::wstring pattern = WithBackslash(folder) + mask_;
+    const std::wstring pattern = WithBackslash(folder.Win32()) + mask_;
     if (!Reachable(pattern)) {
-      host_.ReadFailed(DisplayPath(folder), ERROR_FILENAME_EXCED_RANGE);
+      host_.ReadFailed(shown, ERROR_FILENAME_EXCED_RANGE);
       return;
     }
     WIN32_FIND_DATAW entry{};
@@ -72,7 +78,7 @@ class Walk {
     if (search == INVALID_HANDLE_VALUE) {
       // No name matching the mask is an empty folder, not a fault.
       if (const DWORD error = GetLastError(); error != ERROR_FILE_NOT_FOUND) {
-        host_.ReadFailed(DisplayPath(folder), error);
+        host_.ReadFailed(shown, error);
       }
       return;
     }
@@ -95,12 +101,12 @@ class Walk {
       // The name as the volume holds it, never parsed again. One that no Win32 path can carry
       // (a "\" written from Linux, say) is unreadable like any entry that cannot be opened:
       // joined, it would name another object.
-      const std::optional<std::wstring> child = ExactChildPath(folder, entry.cFileName);
+      const std::optional<ExactPath> child = ExactPath::Child(folder, entry.cFileName);
       if (!child) {
-        host_.ReadFailed(WithBackslash(DisplayPath(folder)) + entry.cFileName, ERROR_INVALID_NAME);
+        host_.ReadFailed(WithBackslash(shown) + entry.cFileName, ERROR_INVALID_NAME);
         continue;
       }
-      const std::wstring& path = *child;
+      const ExactPath& path = *child;
       if (!directory) {
         ListStreams(path, false);
       } else {
@@ -108,24 +114,24 @@ class Walk {
         // entered.
         const bool mountPoint = IsMountPointDir(entry);
         if (!mountPoint) ListStreams(path, true);
-        if (host_.RecurseChecked() && !mountPoint && entered_.Enter(path)) Folder(path);
+        if (host_.RecurseChecked() && !mountPoint && entered_.Enter(path.Win32())) Folder(path);
         host_.ProcessMessages();
       }
     } while (FindNextFileW(search, &entry));
     if (const DWORD error = GetLastError(); error != ERROR_NO_MORE_FILES) {
-      host_.ReadFailed(DisplayPath(folder), error);
+      host_.ReadFailed(shown, error);
     }
   }
 
-  void ListStreams(const std::wstring& path, bool directory) {
+  void ListStreams(const ExactPath& path, bool directory) {
     // Its own cursor per entry, closed on every way out, an exception from the host included.
-    const std::wstring shown = DisplayPath(path);
-    if (!Reachable(path)) {
+    const std::wstring shown = path.Plain();
+    if (!Reachable(path.Win32())) {
       host_.ReadFailed(shown, ERROR_FILENAME_EXCED_RANGE);
       return;
     }
     const std::unique_ptr<StreamCursor> streams = newCursor_();
-    if (!streams->First(path, directory)) {
+    if (!streams->First(path.Win32(), directory)) {
       // An object without streams reads like a search that found nothing.
       if (const DWORD error = GetLastError(); error != ERROR_FILE_NOT_FOUND) {
         host_.ReadFailed(shown, error);
@@ -134,25 +140,22 @@ class Walk {
     }
     do {
       host_.ProcessMessages();
-      const std::wstring name = ExtractStreamName(streams->Name());
-      const std::wstring streamPath = QualifiedStreamPath(path, streams->Name());
-      // A probe the limit keeps from the stream answers as a probe that cannot open it.
-      const bool probed = Reachable(streamPath);
-      if (host_.IgnoreZoneIdentifierChecked() && probed && IsZoneTransferStream(name, streamPath)) {
-        continue;
-      }
-
-      StreamRow row;
-      row.Caption = shown;
-      row.HostPath = path;
-      row.SubItems[StreamRow::kStreamName] = name;
-      row.SubItems[StreamRow::kStreamType] = ExtractStreamType(streams->Name());
-      row.SubItems[StreamRow::kContentType] =
-          probed && IsExecutableImage(streamPath) ? L"Executable" : L"Unknown";
+      Finding finding;
+      finding.host = path;
+      finding.shownHost = shown;
+      finding.streamName = ExtractStreamName(streams->Name());
+      finding.streamType = ExtractStreamType(streams->Name());
+      finding.size = static_cast<std::uint64_t>(streams->Size());
+      const ExactPath stream = ExactPath::Stream(path, finding.streamName);
+      // A probe the limit keeps from the stream answers as a probe that cannot open it. The
+      // limit counts the stream's qualified form (host:name:$DATA), as a plain path names it.
+      const bool probed = Reachable(stream.Win32(), 1 + Utf16Units(finding.streamType));
+      if (probed) finding.zone = ReadZoneRecord(stream);
+      if (host_.IgnoreZoneIdentifierChecked() && finding.zone) continue;
+      finding.executable = probed && IsExecutableImage(stream.Win32());
       // Decided by the host path now, links followed, not by the entry's directory bit.
-      row.SubItems[StreamRow::kBaseType] = FileExists(path) ? L"File" : L"Folder";
-      row.SubItems[StreamRow::kSize] = std::to_wstring(streams->Size());
-      host_.AppendRow(row);
+      finding.folder = !FileExists(path.Win32());
+      host_.Found(finding);
       ++StreamsFound;
       host_.SetStreamsFoundText(L"Streams Found: " + std::to_wstring(StreamsFound));
     } while (streams->Next());
@@ -169,7 +172,7 @@ class Walk {
 
 }  // namespace
 
-void ScanFolder(ScanHost& host, const std::wstring& folder, const std::wstring& mask,
+void ScanFolder(ScanHost& host, const ExactPath& folder, const std::wstring& mask,
                 StreamCursorFactory newCursor) {
   Walk(host, mask, newCursor).Top(folder);
 }

@@ -3,12 +3,14 @@
 
 #include <string>
 
+#include "platform/ExactPath.h"
 #include "scan/ScanHost.h"
 #include "scan/StreamCursor.h"
 
 namespace tessaline {
 
-// Lists, through `host`, the alternate data streams of every entry of `folder` whose name
+// Lists, through `host`, the alternate data streams of every entry of `folder` (taken from typed
+// text by the caller, once; an empty one is a folder that cannot be read) whose name
 // matches `mask` (files and subfolders alike), and with the Recurse option walks each matching
 // subfolder the same way with the same mask: depth first, a subfolder's streams before its
 // contents. The folder's own streams are not listed. Folders whose names begin with "." and
@@ -17,7 +19,7 @@ namespace tessaline {
 // pump and then obeys StopRequested and PauseRequested. What cannot be read adds no rows; the
 // host hears of it through ReadFailed. Streams are read through cursors that `newCursor` makes,
 // backup records unless another is given.
-void ScanFolder(ScanHost& host, const std::wstring& folder, const std::wstring& mask,
+void ScanFolder(ScanHost& host, const ExactPath& folder, const std::wstring& mask,
                 StreamCursorFactory newCursor = NewBackupStreamCursor);
 
 }  // namespace tessaline

@@ -1,35 +1,16 @@
-// scan's raw engine: the rows the walker makes, read from the volume's structures instead of
-// through the file system. The walk follows the walker's rules (the mask on files and folders
-// alike, folders named ".…" skipped, mount points neither listed nor entered, a folder's streams
-// before its contents, the chosen folder's own streams never listed); the probes read the
-// stream's bytes through the same reader, so nothing is opened through the file system at all.
-//
-// A file with several hard links is listed under each of its names, as the walker finds each in
-// its folder; its DOS 8.3 alias is no name of its own. Differences from the walker, by nature: a
-// directory symbolic link is not followed (its own streams are listed, and it holds no entries of
-// its own); a name is read as stored, so an entry whose name Win32 cannot open (a backslash in it)
-// is still listed, with its streams.
-#include <chrono>
+#include "scan/RawWalker.h"
+
+#include <algorithm>
 #include <memory>
-#include <optional>
-#include <string>
+#include <span>
 #include <vector>
 
-#include "cli/Console.h"
-#include "cli/ScanOutput.h"
-#include "cli/Text.h"
-#include "ntfs/Partitions.h"
-#include "ntfs/Volume.h"
-#include "ops/Interruption.h"
-#include "platform/Console.h"
-#include "platform/ExactPath.h"
-#include "platform/RawVolume.h"
 #include "platform/rules/PeImage.h"
 #include "platform/rules/SearchMask.h"
 #include "streams/TextLoader.h"
 #include "streams/ZoneProbe.h"
 
-namespace tessaline::cli {
+namespace tessaline {
 namespace {
 
 // UTF-16 as stored to the program's wide text: the same units on Windows; on Linux paired
@@ -52,39 +33,52 @@ std::wstring Wide(std::u16string_view units) {
   return text;
 }
 
-std::wstring WideAscii(std::string_view text) { return FromUtf8(text); }
-
 std::wstring JoinPath(const std::wstring& folder, const std::wstring& name) {
   return folder.ends_with(L'\\') ? folder + name : folder + L"\\" + name;
 }
 
+// A sequential reader over a stream's bytes, as the text loader reads.
+ByteReader Reader(ntfs::Content& content) {
+  auto position = std::make_shared<std::uint64_t>(0);
+  return [&content, position](BYTE* buffer, DWORD count, DWORD& delivered) {
+    const std::uint64_t left = content.Size() - *position;
+    delivered = static_cast<DWORD>(std::min<std::uint64_t>(count, left));
+    std::string error;
+    const std::span bytes(reinterpret_cast<std::byte*>(buffer), delivered);
+    if (!content.Read(*position, bytes, error)) {
+      delivered = 0;
+      return false;
+    }
+    *position += delivered;
+    return true;
+  };
+}
+
 class RawWalk {
  public:
-  RawWalk(const ntfs::Volume& volume, const ScanOptions& options, ScanOutput& output)
+  RawWalk(const ntfs::Volume& volume, const RawWalkOptions& options, const RawWalkSink& sink)
       : volume_(volume),
         options_(options),
-        output_(output),
+        sink_(sink),
         mask_(options.mask, [&volume](char16_t c) { return volume.UpCase(c); }) {}
 
-  std::int32_t streamsFound = 0;
-  int problems = 0;
+  RawWalkResult result;
 
-  // Depth first, pre-order, each folder's entries in its index order; an explicit stack, so a
-  // hostile image's depth cannot exhaust the program's.
-  void Walk(std::uint32_t top, const std::wstring& caption) {
+  void Walk(std::uint32_t top, const ExactPath& topPath, const std::wstring& shownTop) {
     struct Level {
       std::span<const ntfs::Link> entries;
       std::size_t next;
-      std::wstring path;
+      ExactPath exact;    // empty below a name no Win32 path can carry, and in an image
+      std::wstring shown;
     };
     std::vector<Level> stack;
     if (top >= volume_.RecordCount()) return;
     std::vector<bool> entered(volume_.RecordCount(), false);
     entered[top] = true;
-    stack.push_back({volume_.Children(top), 0, caption});
-    // A failed output or an interruption ends the walk; nothing is written to the volume, so
-    // there is nothing to undo.
-    while (!stack.empty() && !outputFailed_ && !InterruptionRequested()) {
+    stack.push_back({volume_.Children(top), 0, topPath, shownTop});
+    // A failed output or a stop ends the walk; nothing is written to the volume, so there is
+    // nothing to undo.
+    while (!stack.empty() && !outputFailed_ && !options_.stopRequested()) {
       Level& level = stack.back();
       if (level.next == level.entries.size()) {
         stack.pop_back();
@@ -96,114 +90,91 @@ class RawWalk {
       if (!directory && volume_.Streams(link.record).empty()) continue;
       const std::wstring name = Wide(volume_.Name(link));
       if (!mask_.Matches(name)) continue;
-      const std::wstring path = JoinPath(level.path, name);
+      ExactPath exact;
+      if (!level.exact.Empty()) exact = ExactPath::Child(level.exact, name).value_or(ExactPath());
+      std::wstring shown = JoinPath(level.shown, name);
       if (!directory) {
-        ListStreams(link.record, path, L"File");
+        ListStreams(link.record, exact, shown, false);
         continue;
       }
       if (name.starts_with(L'.') || volume_.IsMountPoint(link.record)) continue;
-      ListStreams(link.record, path, L"Folder");
+      ListStreams(link.record, exact, shown, true);
       // A folder reached twice (only a damaged or hostile volume links one folder into two) is
       // entered once.
       if (options_.recurse && !entered[link.record]) {
         entered[link.record] = true;
-        stack.push_back({volume_.Children(link.record), 0, path});
+        stack.push_back({volume_.Children(link.record), 0, std::move(exact), std::move(shown)});
       }
     }
   }
 
   // Records no folder chain from the root reaches, under "\<unreachable>" (a name no folder can
   // hold): "\<unreachable>\<folder 812>\name", or "\<unreachable>\<record 907>" for one left
-  // with no usable name. Each was told when the volume was loaded.
-  void WalkUnreachable(const std::wstring& root) {
-    const std::wstring apart = JoinPath(root, L"<unreachable>");
+  // with no usable name. Each was told when the volume was loaded. No path outside the walk
+  // reaches them, so they carry no exact host.
+  void WalkUnreachable(const std::wstring& shownRoot) {
+    const std::wstring apart = JoinPath(shownRoot, L"<unreachable>");
     for (const ntfs::Link& link : volume_.Unreachable()) {
-      if (outputFailed_ || InterruptionRequested()) return;
+      if (outputFailed_ || options_.stopRequested()) return;
       const bool directory = volume_.IsDirectory(link.record);
       if (link.nameLength == 0) {
-        const std::wstring path = JoinPath(apart, L"<record " + std::to_wstring(link.record) + L">");
-        ListStreams(link.record, path, directory ? L"Folder" : L"File");
+        const std::wstring shown =
+            JoinPath(apart, L"<record " + std::to_wstring(link.record) + L">");
+        ListStreams(link.record, ExactPath(), shown, directory);
         continue;
       }
       const std::wstring name = Wide(volume_.Name(link));
       if (!mask_.Matches(name)) continue;
-      const std::wstring path =
+      const std::wstring shown =
           JoinPath(JoinPath(apart, L"<folder " + std::to_wstring(link.parent) + L">"), name);
-      ListStreams(link.record, path, directory ? L"Folder" : L"File");
+      ListStreams(link.record, ExactPath(), shown, directory);
     }
-  }
-
-  // The zone record of the stream in hand, for JSON.
-  std::optional<ZoneRecord> CurrentZone() {
-    if (current_ == nullptr || !IsZoneRecord(*current_)) return std::nullopt;
-    std::wstring text;
-    ntfs::Content content;
-    if (!Open(*current_, content) ||
-        !ReadText(Reader(content), kZoneRecordBytes, text)) {
-      return std::nullopt;
-    }
-    return ParseZoneRecord(text);
   }
 
  private:
-  void ListStreams(std::uint32_t record, const std::wstring& path, const wchar_t* base) {
+  void ListStreams(std::uint32_t record, const ExactPath& host, const std::wstring& shown,
+                   bool folder) {
     for (const ntfs::StreamInfo& stream : volume_.Streams(record)) {
-      current_ = &stream;
-      currentPath_ = &path;
-      const std::wstring name = Wide(volume_.Name(stream));
-      if (!options_.includeZoneRecords && IsZoneRecord(stream)) continue;
-      StreamRow row;
-      // A mounted folder's rows carry the exact path of their host, as the walker's do, and show
-      // it as the walker does; an image's hosts have no path outside the image.
-      row.Caption = options_.image ? path : DisplayPath(path);
-      if (!options_.image) row.HostPath = path;
-      // A deleted host says so in every format, in its Base Type.
-      row.Deleted = volume_.IsDeleted(record);
-      row.SubItems = {name, L"$DATA", IsImage(stream) ? L"Executable" : L"Unknown",
-                      row.Deleted ? std::wstring(base) + L" (deleted)" : std::wstring(base),
-                      std::to_wstring(stream.size)};
-      row.ContentRead = volume_.HoldsContent(stream);
-      ++streamsFound;
+      Finding finding;
+      finding.streamName = Wide(volume_.Name(stream));
+      where_ = shown + L":" + finding.streamName;
+      finding.zone = ZoneRecordOf(stream, finding.streamName);
+      if (!options_.includeZoneRecords && finding.zone) continue;
+      finding.host = host;
+      finding.shownHost = shown;
+      finding.size = stream.size;
+      finding.folder = folder;
+      finding.executable = IsImage(stream);
+      finding.contentRead = volume_.HoldsContent(stream);
+      // A deleted host says so in every format.
+      finding.deleted = volume_.IsDeleted(record);
+      ++result.streamsFound;
       // Rows nobody receives are not worth finding: a failed output ends the walk.
-      if (!output_.Add(row)) outputFailed_ = true;
+      if (!sink_.found(finding)) {
+        outputFailed_ = true;
+        return;
+      }
     }
-    current_ = nullptr;
   }
 
   bool Open(const ntfs::StreamInfo& stream, ntfs::Content& content) {
     std::string error;
     if (volume_.OpenStream(stream, content, error)) return true;
-    Report(stream, error);
+    Report(error);
     return false;
   }
 
-  void Report(const ntfs::StreamInfo& stream, const std::string& error) {
-    ++problems;
-    WriteError(DisplayPath(*currentPath_) + L":" + Wide(volume_.Name(stream)) +
-               L": cannot be read: " + WideAscii(error));
+  void Report(const std::string& error) {
+    ++result.problems;
+    sink_.unreadable(where_, error);
   }
 
-  // A sequential reader over the stream's bytes, as the text loader reads.
-  static ByteReader Reader(ntfs::Content& content) {
-    auto position = std::make_shared<std::uint64_t>(0);
-    return [&content, position](BYTE* buffer, DWORD count, DWORD& delivered) {
-      const std::uint64_t left = content.Size() - *position;
-      delivered = static_cast<DWORD>(std::min<std::uint64_t>(count, left));
-      std::string error;
-      if (!content.Read(*position, std::span(reinterpret_cast<std::byte*>(buffer), delivered), error)) {
-        delivered = 0;
-        return false;
-      }
-      *position += delivered;
-      return true;
-    };
-  }
-
-  bool IsZoneRecord(const ntfs::StreamInfo& stream) {
-    const std::u16string_view name = volume_.Name(stream);
-    if (name != u"Zone.Identifier" || !volume_.HoldsContent(stream)) return false;
+  // The record of a stream named exactly "Zone.Identifier", read once.
+  std::optional<ZoneRecord> ZoneRecordOf(const ntfs::StreamInfo& stream, std::wstring_view name) {
+    if (name != kZoneIdentifierName || !volume_.HoldsContent(stream)) return std::nullopt;
     ntfs::Content content;
-    return Open(stream, content) && BeginsWithZoneTransfer(Reader(content));
+    if (!Open(stream, content)) return std::nullopt;
+    return ReadZoneRecord(Reader(content));
   }
 
   // The loader's checks over the stream's bytes, read from the disk; nothing is mapped.
@@ -224,22 +195,34 @@ class RawWalk {
       return false;
     };
     const bool loadable = platform::IsLoadableImage(read, content.Size());
-    if (failed) Report(stream, error);
+    if (failed) Report(error);
     return loadable;
   }
 
   const ntfs::Volume& volume_;
-  const ScanOptions& options_;
-  ScanOutput& output_;
+  const RawWalkOptions& options_;
+  const RawWalkSink& sink_;
   platform::SearchMask mask_;
-  const ntfs::StreamInfo* current_ = nullptr;
   bool outputFailed_ = false;
-  const std::wstring* currentPath_ = nullptr;
+  std::wstring where_;  // the stream in hand, for problems
 };
+
+}  // namespace
+
+RawWalkResult WalkVolume(const ntfs::Volume& volume, std::uint32_t top, const ExactPath& topPath,
+                         const std::wstring& shownTop, const RawWalkOptions& options,
+                         const RawWalkSink& sink) {
+  RawWalk walk(volume, options, sink);
+  walk.Walk(top, topPath, shownTop);
+  // A walk of the whole volume also lists what no folder chain from the root reaches, apart.
+  if (options.recurse && top == ntfs::Volume::kRootRecord) walk.WalkUnreachable(shownTop);
+  return walk.result;
+}
 
 // The folder at `inside` ("\docs\sub"), each component compared as the volume compares names;
 // an exact match wins over one that differs in case.
-std::optional<std::uint32_t> FindFolder(const ntfs::Volume& volume, std::wstring_view inside) {
+std::optional<std::uint32_t> FindVolumeFolder(const ntfs::Volume& volume,
+                                              std::wstring_view inside) {
   std::uint32_t folder = ntfs::Volume::kRootRecord;
   while (!inside.empty()) {
     const std::size_t end = inside.find_first_of(L"\\/");
@@ -269,100 +252,4 @@ std::optional<std::uint32_t> FindFolder(const ntfs::Volume& volume, std::wstring
   return folder;
 }
 
-}  // namespace
-
-int RawScan(const ScanOptions& options) {
-  std::wstring devicePath;
-  std::wstring inside;
-  DWORD error = 0;
-  if (options.image) {
-    devicePath = *options.image;
-    inside = options.folder;
-  } else {
-    platform::VolumeBeneath beneath;
-    if (!platform::FindVolumeBeneath(options.folder, beneath, error)) {
-      WriteError(DisplayPath(options.folder) + L": the volume beneath this folder cannot be read directly: " +
-                 L"error " + std::to_wstring(error) + L": " + SystemErrorMessage(error));
-      return kBadUsage;
-    }
-    devicePath = beneath.device;
-    inside = beneath.inside;
-  }
-  const std::unique_ptr<platform::RawDevice> device = platform::OpenRawDevice(devicePath, error);
-  if (!device) {
-    if (error == ERROR_ACCESS_DENIED && !options.image) {
-      WriteError(DisplayPath(devicePath) + L": reading a volume directly needs an elevated prompt (Run as "
-                              L"administrator) or the backup privilege");
-    } else {
-      WriteError(DisplayPath(devicePath) + L": cannot be opened: error " + std::to_wstring(error) + L": " +
-                 SystemErrorMessage(error));
-    }
-    return kBadUsage;
-  }
-  const ntfs::ReadAt read = [&device](std::uint64_t offset, std::span<std::byte> out) {
-    return device->ReadAt(offset, out);
-  };
-
-  std::string why;
-  std::uint64_t start = 0;
-  if (options.offset) {
-    start = *options.offset;
-  } else if (!options.mft && !ntfs::FindNtfsStart(read, start, why)) {
-    WriteError(DisplayPath(devicePath) + L": " + WideAscii(why));
-    return kBadUsage;
-  }
-  const auto started = std::chrono::steady_clock::now();
-  const std::unique_ptr<ntfs::Volume> volume =
-      options.mft ? ntfs::Volume::OpenMftFile(read, why) : ntfs::Volume::Open(read, start, why);
-  if (!volume && options.mft) {
-    WriteError(DisplayPath(devicePath) + L": not a readable $MFT: " + WideAscii(why));
-    return kBadUsage;
-  }
-  if (!volume) {
-    WriteError(DisplayPath(devicePath) + L": not a readable NTFS volume: " + WideAscii(why));
-    return kBadUsage;
-  }
-  int problems = 0;
-  volume->Load(
-      [&problems, &devicePath](const std::string& problem) {
-        ++problems;
-        WriteError(DisplayPath(devicePath) + L": " + WideAscii(problem));
-      },
-      [] { return InterruptionRequested(); }, options.deleted);
-  if (volume->Interrupted()) return problems > 0 ? kSomeFailed : kAllDone;
-  // Without its root the volume has no tree to walk; what the records hold is still told above.
-  if (!volume->IsDirectory(ntfs::Volume::kRootRecord)) {
-    WriteError(DisplayPath(devicePath) +
-               L": the root folder (MFT record 5) is missing or damaged; no folder can be walked");
-    return kSomeFailed;
-  }
-  const std::optional<std::uint32_t> folder = FindFolder(*volume, inside);
-  if (!folder) {
-    WriteError(DisplayPath(options.folder) + L": The folder does not exist.");
-    return kBadUsage;
-  }
-
-  RawWalk* walkPointer = nullptr;
-  ScanOutput output(options.format, [&walkPointer](const StreamRow&) {
-    return walkPointer->CurrentZone();
-  });
-  RawWalk walk(*volume, options, output);
-  walkPointer = &walk;
-  // An image's rows name their hosts from the volume's root; a mounted folder's, as typed.
-  std::wstring caption = options.folder;
-  if (options.image) {
-    for (wchar_t& c : caption) {
-      if (c == L'/') c = L'\\';
-    }
-    if (!caption.starts_with(L'\\')) caption.insert(caption.begin(), L'\\');
-  }
-  walk.Walk(*folder, caption);
-  // A scan of the whole volume also lists what no folder chain from the root reaches, apart.
-  if (options.recurse && *folder == ntfs::Volume::kRootRecord) walk.WalkUnreachable(caption);
-  // An interrupted walk has no table to align and no completed scan to report.
-  if (InterruptionRequested()) return problems + walk.problems > 0 ? kSomeFailed : kAllDone;
-  output.Finish(std::chrono::steady_clock::now() - started, walk.streamsFound);
-  return problems + walk.problems > 0 ? kSomeFailed : kAllDone;
-}
-
-}  // namespace tessaline::cli
+}  // namespace tessaline

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "platform/win32.h"
-#include "scan/StreamRow.h"
+#include "scan/Finding.h"
 
 namespace tessaline {
 
@@ -14,8 +14,8 @@ class ScanHost {
  public:
   virtual ~ScanHost() = default;
 
-  // Adds a row at the end of the result list.
-  virtual void AppendRow(const StreamRow& row) = 0;
+  // One stream found: the window adds its row at the end of the result list.
+  virtual void Found(const Finding& finding) = 0;
   // The two options, read at each use: a click during the walk counts from the next use.
   virtual bool RecurseChecked() = 0;               // "Scan Sub Directories"
   virtual bool IgnoreZoneIdentifierChecked() = 0;  // "Ignore Zone.Identifier Streams"

@@ -1,10 +1,12 @@
 // One row of the result list: the host path as caption and five sub-items in column order, and
-// the exact path of the host that the row's actions use (platform/ExactPath.h).
+// the exact path of the host that the row's actions use. Made from a finding (scan/Finding.h).
 #pragma once
 
 #include <array>
 #include <cstddef>
 #include <string>
+
+#include "platform/ExactPath.h"
 
 namespace tessaline {
 
@@ -18,13 +20,7 @@ struct StreamRow {
 
   std::wstring Caption;  // the host's full path, as the list shows it
   std::array<std::wstring, 5> SubItems;
-  std::wstring HostPath = {};  // the host's exact path, by which every action reaches it
-  // False when the stream's bytes were not at hand to probe (a bare $MFT holds only resident
-  // data): its Content Type is then Unknown for want of a look, not by a look.
-  bool ContentRead = true;
-  // The raw engines' --deleted: the host is a deleted file or folder whose record still holds
-  // the stream. Its Base Type then reads "File (deleted)" or "Folder (deleted)".
-  bool Deleted = false;
+  ExactPath Host = {};  // the host's exact path, by which every action reaches it
 };
 
 }  // namespace tessaline

@@ -22,17 +22,4 @@ std::wstring ExtractStreamType(std::wstring_view backupName) {
   return std::wstring(backupName);
 }
 
-std::wstring StreamPath(std::wstring_view hostPath, std::wstring_view streamName) {
-  std::wstring path(hostPath);
-  path += L':';
-  path += streamName;
-  return path;
-}
-
-std::wstring QualifiedStreamPath(std::wstring_view hostPath, std::wstring_view backupName) {
-  std::wstring path(hostPath);
-  path += backupName;
-  return path;
-}
-
 }  // namespace tessaline

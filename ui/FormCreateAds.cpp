@@ -43,18 +43,18 @@ void TForm2::Button1Click(Component&) { BrowseInto(edFileToJoin); }
 void TForm2::Button3Click(Component&) {
   // Each path is taken once, as Windows reads typed text ("a.txt " is "a.txt"), so the check and
   // the copy name the same file.
-  const std::wstring host = TakeTypedPath(edHostFile.Text());
-  if (!FileExists(host)) {
+  const ExactPath host = ExactPath::FromTyped(edHostFile.Text());
+  if (!FileExists(host.Win32())) {
     Message(kHostMissing, kMessageWarning);
     return;
   }
-  const std::wstring fileToJoin = TakeTypedPath(edFileToJoin.Text());
-  if (!FileExists(fileToJoin)) {
+  const ExactPath fileToJoin = ExactPath::FromTyped(edFileToJoin.Text());
+  if (!FileExists(fileToJoin.Win32())) {
     Message(kJoinMissing, kMessageWarning);
   } else if (!IsUsableStreamName(edStreamName.Text())) {
     Message(kBadStreamName, kMessageWarning);
-  } else if (std::wstring keptCopy;
-             CreateStreamFromFile(host, fileToJoin, edStreamName.Text(), &keptCopy)) {
+  } else if (std::wstring keptCopy; CreateStreamFromFile(
+                 ExactPath::Stream(host, edStreamName.Text()), fileToJoin, &keptCopy)) {
     Message(kCreated, kMessageInformation);
   } else if (!keptCopy.empty()) {
     Message(std::wstring(kCreateFailed) + L"\n\n" + kOldContentKept + DisplayPath(keptCopy),

@@ -125,13 +125,15 @@ void TForm1::Button2Click(Component&) {
 void TForm1::LvCustomDrawItem(ListView& sender, const ListItem& item, RowState, bool&) {
   // Decided from the stream's bytes at every paint, not from the row's Content Type text: a
   // stream deleted or rewritten since the scan loses or gains the colour.
-  if (IsExecutableImage(RowStreamPath(item))) sender.Canvas().SetBrushColor(kExecutableRowColor);
+  if (IsExecutableImage(RowStreamPath(item).Win32())) {
+    sender.Canvas().SetBrushColor(kExecutableRowColor);
+  }
 }
 
 void TForm1::MenuPopup(Component&) {
   const ListItem* row = Lv.Selected();
   // Links are followed: a link to an existing file counts as a file, a folder never does.
-  const bool fileHost = row != nullptr && FileExists(RowHostPath(*row));
+  const bool fileHost = row != nullptr && FileExists(RowHostPath(*row).Win32());
   FileProperties1.SetEnabled(fileHost);
   SearchFileonGoogle1.SetEnabled(row != nullptr);
   DeleteFile1.SetEnabled(fileHost);
@@ -200,10 +202,9 @@ void TForm1::Button1Click(Component&) {
   // search to judge.
   std::wstring typedFolder = edDir.Text();
   if (!typedFolder.empty() && typedFolder.back() != L'\\') typedFolder += L'\\';
-  const std::wstring takenFolder = TakeTypedPath(typedFolder);
-  const std::wstring scanFolder = takenFolder.empty() ? typedFolder : takenFolder;
+  const ExactPath taken = ExactPath::FromTyped(typedFolder);
   const std::wstring mask = edMask.Text();
-  ScanFolder(*this, scanFolder, mask);
+  ScanFolder(*this, taken, mask);
 
   Timer1.SetEnabled(false);
   ProgressBar1.SetStyle(ProgressStyle::Normal);
@@ -255,8 +256,10 @@ void TForm1::FormCloseQuery(Component&, bool& canClose) {
 
 // ---- The walker's host ------------------------------------------------------------------------
 
-void TForm1::AppendRow(const StreamRow& row) {
-  Lv.AddRow(row.Caption, {row.SubItems.begin(), row.SubItems.end()}, row.HostPath);
+void TForm1::Found(const Finding& finding) {
+  StreamRow row = ListRow(finding);
+  Lv.AddRow(std::move(row.Caption), {row.SubItems.begin(), row.SubItems.end()},
+            std::move(row.Host));
 }
 
 bool TForm1::RecurseChecked() { return cbRecurse.Checked(); }
@@ -269,12 +272,15 @@ void TForm1::ProcessMessages() { App().ProcessMessages(); }
 
 // ---- Shared by the commands -------------------------------------------------------------------
 
-std::wstring TForm1::RowHostPath(const ListItem& row) {
-  return row.Data().empty() ? TakeTypedPath(row.Caption()) : row.Data();
+// Every row the walk adds carries its host's exact path; the caption is only what the list shows
+// and is never read back as a path. A row without one names nothing, and its actions fail.
+ExactPath TForm1::RowHostPath(const ListItem& row) {
+  const ExactPath* host = std::any_cast<ExactPath>(&row.Data());
+  return host != nullptr ? *host : ExactPath();
 }
 
-std::wstring TForm1::RowStreamPath(const ListItem& row) {
-  return ExactStreamPath(RowHostPath(row), row.SubItems().at(StreamRow::kStreamName));
+ExactPath TForm1::RowStreamPath(const ListItem& row) {
+  return ExactPath::Stream(RowHostPath(row), row.SubItems().at(StreamRow::kStreamName));
 }
 
 int TForm1::Message(const std::wstring& text, unsigned flags) {

@@ -131,7 +131,7 @@ class TForm1 : public Form, public ScanHost {
   void About1Click(Component& sender);
 
   // The walker's host: the list, the two options, the third status panel and the pump.
-  void AppendRow(const StreamRow& row) override;
+  void Found(const Finding& finding) override;
   bool RecurseChecked() override;
   bool IgnoreZoneIdentifierChecked() override;
   void SetStreamsFoundText(const std::wstring& text) override;
@@ -145,8 +145,8 @@ class TForm1 : public Form, public ScanHost {
  private:
   // The exact path of the row's host, as the walker listed it (a row made otherwise has its
   // caption taken as typed), and of its stream: how every operation reaches what the row names.
-  static std::wstring RowHostPath(const ListItem& row);
-  static std::wstring RowStreamPath(const ListItem& row);
+  static ExactPath RowHostPath(const ListItem& row);
+  static ExactPath RowStreamPath(const ListItem& row);
   // The message boxes of the window: no owner, the application's title, the given flags.
   int Message(const std::wstring& text, unsigned flags);
 };

@@ -5,7 +5,6 @@
 
 #include "platform/ExactPath.h"
 #include "platform/uFuncUtils.h"
-#include "streams/StreamNames.h"
 #include "ui/ShellCommands.h"
 #include "ui/WebAddresses.h"
 #include "ui/uFrmAbout.h"
@@ -17,31 +16,35 @@ void TForm1::FileProperties1Click(Component&) {
   const ListItem* row = Lv.Selected();
   if (row == nullptr) return;
   // Folders never get a Properties sheet here, and a host deleted since the scan gets nothing.
-  const std::wstring host = RowHostPath(*row);
-  if (!FileExists(host)) return;
-  ShowPropertiesWithShell(App(), WindowHandle(), ShellPath(host));
+  const ExactPath host = RowHostPath(*row);
+  if (!FileExists(host.Win32())) return;
+  ShowPropertiesWithShell(App(), WindowHandle(), host.Shell());
 }
 
 void TForm1::SearchFileonGoogle1Click(Component&) {
   const ListItem* row = Lv.Selected();
   if (row == nullptr) return;
   // The stream path is searched as the list shows it: text, whether the host still exists or not.
-  OpenWithShell(App(), WebSearchAddress(
-                           StreamPath(row->Caption(), row->SubItems().at(StreamRow::kStreamName))));
+  OpenWithShell(App(), WebSearchAddress(row->Caption() + L":" +
+                                        row->SubItems().at(StreamRow::kStreamName)));
 }
 
 void TForm1::OpenFileLocation1Click(Component&) {
   const ListItem* row = Lv.Selected();
   if (row == nullptr) return;
-  const std::wstring host = RowHostPath(*row);
-  if (FileExists(host)) {
+  const ExactPath host = RowHostPath(*row);
+  if (FileExists(host.Win32())) {
     // The folder part keeps its trailing backslash, so a file in a drive root opens "N:\". The
-    // exact host's last backslash ends its folder: no name read from the volume holds one.
-    const std::size_t cut = host.find_last_of(L'\\');
-    if (cut != std::wstring::npos) OpenWithShell(App(), ShellPath(host.substr(0, cut + 1)));
-  } else if (DirectoryExists(host)) {
+    // exact host's last backslash ends its folder: no name read from the volume holds one, so
+    // the folder's text is exact as it stands and is taken as it is.
+    const std::wstring_view text = host.HostText();
+    const std::size_t cut = text.find_last_of(L'\\');
+    if (cut != std::wstring_view::npos) {
+      OpenWithShell(App(), ExactPath::FromTyped(text.substr(0, cut + 1)).Shell());
+    }
+  } else if (DirectoryExists(host.Win32())) {
     // A folder that carries the stream opens itself, not its parent.
-    OpenWithShell(App(), ShellPath(host));
+    OpenWithShell(App(), host.Shell());
   }
 }
 

@@ -61,7 +61,7 @@ void TForm1::DeleteStream1Click(Component&) {
   if (row == nullptr) return;
   // Taken when the question is asked: the box has no owner, and whatever the user does to the
   // list while it is up, the stream deleted is the one the question was about.
-  const std::wstring stream = RowStreamPath(*row);
+  const ExactPath stream = RowStreamPath(*row);
   if (Message(kConfirmDeleteStream, kMessageConfirm) == kIdNo) return;
   if (ForceDeleteFile(stream)) {
     Message(kStreamDeleted, kMessageInformation);
@@ -75,7 +75,7 @@ void TForm1::DeleteAllStreams1Click(Component&) {
   if (Message(kConfirmDeleteAll, kMessageConfirm) == kIdNo) return;
   // Exactly the streams listed when the user said yes: whatever the pump below lets happen to
   // the list (a scan started from it replaces it), no other stream is deleted.
-  std::vector<std::wstring> confirmed;
+  std::vector<ExactPath> confirmed;
   const int count = Lv.RowCount();
   confirmed.reserve(static_cast<std::size_t>(count));
   for (int i = 0; i < count; ++i) confirmed.push_back(RowStreamPath(Lv.Row(i)));
@@ -99,10 +99,10 @@ void TForm1::DeleteFile1Click(Component&) {
   const ListItem* row = Lv.Selected();
   if (row == nullptr) return;
   // Taken when the question is asked, as Delete Stream takes its stream.
-  const std::wstring host = RowHostPath(*row);
+  const ExactPath host = RowHostPath(*row);
   if (Message(kConfirmDeleteFile, kMessageConfirm) == kIdNo) return;
   // A folder host ends here: the test refuses directories.
-  if (!FileExists(host)) return;
+  if (!FileExists(host.Win32())) return;
   switch (RemoveFile(host)) {
     case FileRemoval::Deleted:
       Message(kFileDeleted, kMessageInformation);
@@ -124,7 +124,7 @@ void TForm1::ExtractStream1Click(Component&) {
   // Silent whatever happens: a failure (out of memory included) simply ends the command.
   try {
     const std::wstring extracts = GetExtractsFolder();
-    if (ExtractStream(RowHostPath(*row), row->SubItems().at(StreamRow::kStreamName), extracts)) {
+    if (ExtractStream(RowStreamPath(*row), extracts)) {
       App().Services().shellOpen(extracts);
     }
   } catch (...) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/Console.h"
+#include "platform/ExactPath.h"
 #include "platform/linux/path.h"
 #include "platform/linux/unicode.h"
 
@@ -25,7 +26,7 @@ std::vector<std::wstring> CommandLineArguments(int argc, char** argv) {
 namespace {
 
 bool IsDrivePath(const std::wstring& argument) {
-  if (argument.starts_with(L"\\\\?\\")) return true;
+  if (tessaline::IsExactPath(argument)) return true;
   if (argument.size() < 3 || argument[1] != L':' || argument[2] != L'\\') return false;
   const wchar_t letter = argument[0];
   const bool isLetter = (letter >= L'A' && letter <= L'Z') || (letter >= L'a' && letter <= L'z');

@@ -18,6 +18,7 @@
 #include <sstream>
 #include <vector>
 
+#include "platform/ExactPath.h"
 #include "platform/linux/mounts.h"
 #include "platform/linux/ntfs.h"
 #include "platform/linux/unicode.h"
@@ -263,7 +264,7 @@ struct SplitPath {
 
 constexpr std::size_t kLongestPath = 32767;  // UTF-16 units, "\\?\" form included
 
-bool IsExactForm(std::wstring_view path) { return path.starts_with(L"\\\\?\\"); }
+bool IsExactForm(std::wstring_view path) { return tessaline::IsExactPath(path); }
 
 // "CON", "aux.txt", "LPT1 .log": the last component of a plain path, with any extension (from its
 // first ".") and trailing blanks left out, is one of the reserved names. A component holding a
@@ -614,8 +615,9 @@ extern "C" DWORD GetFullPathNameW(LPCWSTR lpFileName, DWORD nBufferLength, LPWST
   std::size_t filePart = std::wstring::npos;
   // Unlike every other call, GetFullPathNameW normalises a "\\?\" path too (what follows the
   // prefix, as a plain path), which is why typed exact paths are never handed to it.
-  const bool exact = IsExactForm(path) && path.size() > 4 && path[4] != L'U';
-  if (exact) path.remove_prefix(4);
+  const bool exact = IsExactForm(path) && path.size() > tessaline::kExactPrefix.size() &&
+                     !path.starts_with(tessaline::kExactUncPrefix);
+  if (exact) path.remove_prefix(tessaline::kExactPrefix.size());
   if (!exact && path.size() > 2 && IsSeparator(path[0]) && IsSeparator(path[1])) {
     full = path;
   } else {
@@ -627,7 +629,7 @@ extern "C" DWORD GetFullPathNameW(LPCWSTR lpFileName, DWORD nBufferLength, LPWST
     }
     if (exact) {
       split.device = false;
-      full = L"\\\\?\\";
+      full = tessaline::kExactPrefix;
     }
     if (split.device) {
       std::wstring name = split.components.back();

@@ -8,6 +8,8 @@
 #include <atomic>
 #include <cstdio>
 
+#include "platform/ExactPath.h"
+
 std::vector<std::wstring> CommandLineArguments(int, char**) {
   std::vector<std::wstring> arguments;
   int count = 0;
@@ -31,7 +33,7 @@ std::wstring FullPathFromArgument(const std::wstring& argument) {
 }
 
 bool IsDriveArgument(const std::wstring& argument) {
-  if (argument.starts_with(L"\\\\?\\")) return true;
+  if (tessaline::IsExactPath(argument)) return true;
   return argument.size() >= 2 && argument[1] == L':' &&
          ((argument[0] >= L'A' && argument[0] <= L'Z') || (argument[0] >= L'a' && argument[0] <= L'z'));
 }

@@ -1,8 +1,10 @@
-// The three text formats of the console companion over rows made by hand: what a CSV or JSON
+// The three text formats of the console companion over findings made by hand: what a CSV or JSON
 // reader gets back, and how the table lines up.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <optional>
 
 #include <nlohmann/json.hpp>
 
@@ -12,11 +14,14 @@
 namespace tessaline::cli {
 namespace {
 
-StreamRow Row(std::wstring caption, std::wstring name, std::wstring size) {
-  StreamRow row;
-  row.Caption = std::move(caption);
-  row.SubItems = {std::move(name), L"$DATA", L"Unknown", L"File", std::move(size)};
-  return row;
+Finding Row(std::wstring shownHost, std::wstring name, std::uint64_t size,
+            std::optional<ZoneRecord> zone = std::nullopt) {
+  Finding finding;
+  finding.shownHost = std::move(shownHost);
+  finding.streamName = std::move(name);
+  finding.size = size;
+  finding.zone = std::move(zone);
+  return finding;
 }
 
 TEST(CsvRecord, QuotesOnlyWhatNeedsItAndEndsInCrLf) {
@@ -31,7 +36,7 @@ TEST(CsvRecord, QuotesOnlyWhatNeedsItAndEndsInCrLf) {
       {L"N:\\caf\u00e9 \u4e2d.txt", "N:\\caf\xc3\xa9 \xe4\xb8\xad.txt"},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(c.field + ",s,$DATA,Unknown,File,12\r\n", CsvRecord(Row(c.caption, L"s", L"12")))
+    EXPECT_EQ(c.field + ",s,$DATA,Unknown,File,12\r\n", CsvRecord(Row(c.caption, L"s", 12)))
         << c.field;
   }
   EXPECT_EQ("Filename,Stream Name,Stream Type,Content Type,Base Type,Size\r\n", CsvHeader());
@@ -42,7 +47,7 @@ TEST(JsonLine, ReadsBackWithEveryFieldAndTheZoneRecord) {
   zone.zoneId = 3;
   zone.hostUrl = L"https://example.test/f?a=\"1\"";
   const std::string line =
-      JsonLine(Row(L"N:\\d\\caf\u00e9.txt", L"Zone.Identifier", L"4294967296"), zone);
+      JsonLine(Row(L"N:\\d\\caf\u00e9.txt", L"Zone.Identifier", 4294967296, zone));
   ASSERT_TRUE(line.ends_with("\n"));
   EXPECT_EQ(line.size() - 1, line.find('\n')) << "one object per line";
   const auto object = nlohmann::json::parse(line);
@@ -55,24 +60,12 @@ TEST(JsonLine, ReadsBackWithEveryFieldAndTheZoneRecord) {
   EXPECT_EQ(3, object["zone"]["ZoneId"].get<int>());
   EXPECT_EQ("https://example.test/f?a=\"1\"", object["zone"]["HostUrl"]);
   EXPECT_FALSE(object["zone"].contains("ReferrerUrl"));
-  EXPECT_FALSE(nlohmann::json::parse(JsonLine(Row(L"N:\\x", L"s", L"0"), {})).contains("zone"));
-}
-
-TEST(ParseZoneRecord, TakesTheFieldsOfTheTransferSectionOnly) {
-  const ZoneRecord record = ParseZoneRecord(
-      L"[ZoneTransfer]\r\nZoneId=3\r\nReferrerUrl=https://r.test/\r\nHostUrl = https://h.test/x "
-      L"\r\n[Other]\r\nZoneId=4\r\n");
-  EXPECT_EQ(3, record.zoneId);
-  EXPECT_EQ(L"https://h.test/x", record.hostUrl);
-  EXPECT_EQ(L"https://r.test/", record.referrerUrl);
-
-  EXPECT_FALSE(ParseZoneRecord(L"[ZoneTransfer]\nZoneId=three\n").zoneId) << "not a number";
-  EXPECT_FALSE(ParseZoneRecord(L"[ZoneTransfer]\nLastWriterPackageFamilyName=x\n").hostUrl);
+  EXPECT_FALSE(nlohmann::json::parse(JsonLine(Row(L"N:\\x", L"s", 0))).contains("zone"));
 }
 
 TEST(TableText, LinesUpEveryColumnWithTheSizeRightAligned) {
-  const StreamRow rows[] = {Row(L"N:\\a.txt", L"short", L"7"),
-                            Row(L"N:\\longer\\name.txt", L"a much longer name", L"123456")};
+  const Finding rows[] = {Row(L"N:\\a.txt", L"short", 7),
+                          Row(L"N:\\longer\\name.txt", L"a much longer name", 123456)};
   const std::string text = TableText(rows);
   std::vector<std::string> lines;
   for (std::size_t start = 0; start < text.size();) {
@@ -102,10 +95,8 @@ TEST(TerminalText, EscapesEveryControlCharacterAsLsDoes) {
   };
   for (const auto& c : cases) EXPECT_EQ(TerminalText(c.text), c.shown) << Utf8(c.shown);
 
-  StreamRow row;
-  row.Caption = L"N:\\two\nlines.txt";
-  row.SubItems = {L"\x1b[2J", L"$DATA", L"Unknown", L"File", L"1"};
-  const std::string table = TableText(std::span<const StreamRow>(&row, 1));
+  const Finding row = Row(L"N:\\two\nlines.txt", L"\x1b[2J", 1);
+  const std::string table = TableText(std::span<const Finding>(&row, 1));
   EXPECT_EQ(table.find('\x1b'), std::string::npos);
   EXPECT_EQ(std::count(table.begin(), table.end(), '\n'), 2) << "one line per row";
   EXPECT_NE(table.find("N:\\two\\nlines.txt  \\033[2J"), std::string::npos) << table;

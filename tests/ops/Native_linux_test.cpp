@@ -13,6 +13,7 @@
 #include "ops/SpecialFolder.h"
 #include "ops/StreamCreation.h"
 #include "platform/win32.h"
+#include "tests/support/ExactPaths.h"
 #include "tests/support/NtfsVolume.h"
 
 namespace tessaline {
@@ -137,8 +138,8 @@ TEST(StreamCreationLinux, SourcesOf4GiBOrMoreAreRefused) {
   // ntfs-3g extends a file sparsely, so a 64 MiB volume holds it.
   const std::string big = volume.PosixPath(L"big.bin");
   ASSERT_EQ(truncate(big.c_str(), (1LL << 32) + 5), 0) << big;
-  EXPECT_FALSE(CreateStreamFromFile(volume.Path(L"host.txt"), volume.Path(L"big.bin"),
-                                    L"existing"));
+  EXPECT_FALSE(CreateStreamFromFile(test::ExactStream(volume, L"host.txt", L"existing"),
+                                    test::Exact(volume, L"big.bin")));
   EXPECT_EQ(volume.ReadStream(L"host.txt", L"existing"), "old stream");
 }
 

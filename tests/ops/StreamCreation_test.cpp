@@ -14,6 +14,7 @@
 #include "platform/win32.h"
 #include "platform/ExactPath.h"
 #include "tests/ops/Filler.h"
+#include "tests/support/ExactPaths.h"
 #include "tests/support/NtfsVolume.h"
 
 namespace tessaline {
@@ -58,7 +59,7 @@ class Creation : public ::testing::Test {
     ASSERT_TRUE(volume.MakeDir(L"folder"));
   }
   bool Create(std::wstring_view host, std::wstring_view join, const std::wstring& name) {
-    return CreateStreamFromFile(volume.Path(host), volume.Path(join), name);
+    return CreateStreamFromFile(test::ExactStream(volume, host, name), test::Exact(volume, join));
   }
   bool StreamExists(const std::wstring& name) {
     return GetFileAttributesW(volume.Path(L"host.txt:" + name).c_str()) !=
@@ -150,7 +151,7 @@ TEST_F(Creation, FailuresLeaveTheTargetAndEveryOtherStreamByteForByte) {
     ClearInterruption();
     CopyFault fault = CopyFault::None;
     SetLastError(0xdeadbeef);
-    EXPECT_FALSE(CreateStreamFromReader(volume.Path(L"host.txt"), c.name, c.source.Reader(), fault))
+    EXPECT_FALSE(CreateStreamFromReader(test::ExactStream(volume, L"host.txt", c.name), c.source.Reader(), fault))
         << c.what;
     EXPECT_EQ(fault, c.fault) << c.what;
     EXPECT_EQ(GetLastError(), c.error) << c.what;
@@ -168,7 +169,7 @@ TEST_F(Creation, FailuresLeaveTheTargetAndEveryOtherStreamByteForByte) {
     ASSERT_TRUE(writer.valid()) << writer.error();
     TestSource source{.pieces = 1, .failAtEnd = false};
     CopyFault fault = CopyFault::None;
-    EXPECT_FALSE(CreateStreamFromReader(volume.Path(L"host.txt"), L"existing", source.Reader(),
+    EXPECT_FALSE(CreateStreamFromReader(test::ExactStream(volume, L"host.txt", L"existing"), source.Reader(),
                                         fault));
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SHARING_VIOLATION));
     EXPECT_EQ(source.delivered, 0) << "refused before the source is read";
@@ -178,7 +179,7 @@ TEST_F(Creation, FailuresLeaveTheTargetAndEveryOtherStreamByteForByte) {
 
   TestSource whole{.pieces = 3, .piece = 1000, .failAtEnd = false};
   CopyFault fault = CopyFault::None;
-  EXPECT_TRUE(CreateStreamFromReader(volume.Path(L"host.txt"), L"existing", whole.Reader(), fault));
+  EXPECT_TRUE(CreateStreamFromReader(test::ExactStream(volume, L"host.txt", L"existing"), whole.Reader(), fault));
   EXPECT_EQ(fault, CopyFault::None);
   EXPECT_EQ(volume.ReadStream(L"host.txt", L"existing"),
             std::string(1000, 'a') + std::string(1000, 'b') + std::string(1000, 'c'));
@@ -201,7 +202,7 @@ TEST_F(Creation, AFullVolumeLeavesTheStreamItReplaces) {
     EXPECT_FALSE(Create(L"host.txt", L"source.bin", L"existing")) << spareMiB;
     TestSource source{.pieces = 6, .failAtEnd = false};
     CopyFault fault = CopyFault::None;
-    EXPECT_FALSE(CreateStreamFromReader(volume.Path(L"host.txt"), L"existing", source.Reader(),
+    EXPECT_FALSE(CreateStreamFromReader(test::ExactStream(volume, L"host.txt", L"existing"), source.Reader(),
                                         fault))
         << spareMiB;
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_DISK_FULL)) << spareMiB;
@@ -270,7 +271,7 @@ TEST_F(Creation, AWriteThatFailsPutsTheOldContentBackOrKeepsAndNamesIt) {
     {
       WriteFaults faults(c.failAfter);
       SetLastError(0xdeadbeef);
-      EXPECT_FALSE(CreateStreamFromReader(volume.Path(L"host.txt"), c.name, source.Reader(),
+      EXPECT_FALSE(CreateStreamFromReader(test::ExactStream(volume, L"host.txt", c.name), source.Reader(),
                                           fault, &keptCopy))
           << c.what;
       EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_WRITE_FAULT)) << c.what;
@@ -308,12 +309,12 @@ TEST_F(Creation, ANewStreamNeedsRoomOnlyForItself) {
   const std::vector<std::string> files = volume.FolderNames(L"");
   TestSource tiny{.pieces = 1, .piece = 100, .failAtEnd = false};
   CopyFault fault = CopyFault::None;
-  EXPECT_TRUE(CreateStreamFromReader(volume.Path(L"host.txt"), L"tiny", tiny.Reader(), fault))
+  EXPECT_TRUE(CreateStreamFromReader(test::ExactStream(volume, L"host.txt", L"tiny"), tiny.Reader(), fault))
       << GetLastError();
   EXPECT_EQ(volume.ReadStream(L"host.txt", L"tiny"), std::string(100, 'a'));
   // One that does not fit fails on the write itself, and goes again.
   TestSource large{.pieces = 2, .failAtEnd = false};
-  EXPECT_FALSE(CreateStreamFromReader(volume.Path(L"host.txt"), L"large", large.Reader(), fault));
+  EXPECT_FALSE(CreateStreamFromReader(test::ExactStream(volume, L"host.txt", L"large"), large.Reader(), fault));
   EXPECT_EQ(fault, CopyFault::Target);
   EXPECT_FALSE(StreamExists(L"large"));
   EXPECT_EQ(volume.FolderNames(L""), files);

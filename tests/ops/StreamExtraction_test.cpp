@@ -11,6 +11,7 @@
 #include "platform/uFuncUtils.h"
 #include "platform/win32.h"
 #include "tests/ops/Filler.h"
+#include "tests/support/ExactPaths.h"
 #include "tests/support/NtfsVolume.h"
 
 namespace tessaline {
@@ -55,7 +56,7 @@ class Extraction : public ::testing::Test {
     extracts = volume.Path(L"app\\Extracts");
   }
   std::optional<std::wstring> Extract(std::wstring_view host, std::wstring_view stream) {
-    return ExtractStream(volume.Path(host), stream, extracts);
+    return ExtractStream(test::ExactStream(volume, host, stream), extracts);
   }
   NtfsVolume volume;
   std::wstring extracts;
@@ -150,10 +151,10 @@ TEST_F(Extraction, AnInterruptedCopyKeepsTheEarlierFileAndLeavesNoTemporary) {
     return true;
   };
   CopyFault fault = CopyFault::None;
-  EXPECT_FALSE(CopyStreamToWriter(volume.Path(L"big.bin:payload"), interrupting, fault));
+  EXPECT_FALSE(CopyStreamToWriter(test::ExactStream(volume, L"big.bin", L"payload"), interrupting, fault));
   EXPECT_EQ(fault, CopyFault::Interrupted);
   EXPECT_EQ(pieces, 1);
-  EXPECT_FALSE(CopyStreamToFile(volume.Path(L"big.bin:payload"),
+  EXPECT_FALSE(CopyStreamToFile(test::ExactStream(volume, L"big.bin", L"payload"),
                                 volume.Path(L"app\\Extracts\\out.bin"), &fault));
   EXPECT_EQ(fault, CopyFault::Interrupted);
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_OPERATION_ABORTED));

@@ -7,6 +7,7 @@
 
 #include "ops/StreamRemoval.h"
 #include "platform/win32.h"
+#include "tests/support/ExactPaths.h"
 #include "tests/support/NtfsVolume.h"
 #include "tests/support/Skips.h"
 
@@ -47,7 +48,7 @@ class Removal : public ::testing::Test {
 TEST_F(Removal, StreamGoesAndTheHostKeepsItsContentOtherStreamsAndAttributes) {
   const std::wstring host = volume.Path(L"host.txt");
   ASSERT_TRUE(volume.SetAttributes(L"host.txt", kKept));
-  EXPECT_TRUE(ForceDeleteFile(host + L":s1"));
+  EXPECT_TRUE(ForceDeleteFile(test::ExactStream(volume, L"host.txt", L"s1")));
   EXPECT_FALSE(Exists(host + L":s1"));
   EXPECT_EQ(volume.ReadStream(L"host.txt", L""), "content");
   EXPECT_EQ(volume.ReadStream(L"host.txt", L"s2"), "two");
@@ -55,7 +56,7 @@ TEST_F(Removal, StreamGoesAndTheHostKeepsItsContentOtherStreamsAndAttributes) {
 
   // Twice the same stream: the second time there is nothing to remove.
   SetLastError(0xdeadbeef);
-  EXPECT_FALSE(ForceDeleteFile(host + L":s1"));
+  EXPECT_FALSE(ForceDeleteFile(test::ExactStream(volume, L"host.txt", L"s1")));
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
   ExpectAttributes(host, kKept);
 }
@@ -63,14 +64,14 @@ TEST_F(Removal, StreamGoesAndTheHostKeepsItsContentOtherStreamsAndAttributes) {
 TEST_F(Removal, FolderStreamGoesAndTheFolderKeepsItsAttributes) {
   const std::wstring folder = volume.Path(L"folder");
   ASSERT_TRUE(volume.SetAttributes(L"folder", FILE_ATTRIBUTE_HIDDEN));
-  EXPECT_TRUE(ForceDeleteFile(folder + L":f"));
+  EXPECT_TRUE(ForceDeleteFile(test::ExactStream(volume, L"folder", L"f")));
   EXPECT_FALSE(Exists(folder + L":f"));
   ExpectAttributes(folder, FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_HIDDEN);
 }
 
 TEST_F(Removal, ReadOnlyFileIsDeleted) {
   ASSERT_TRUE(volume.SetAttributes(L"host.txt", FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN));
-  EXPECT_TRUE(ForceDeleteFile(volume.Path(L"host.txt")));
+  EXPECT_TRUE(ForceDeleteFile(test::Exact(volume, L"host.txt")));
   EXPECT_FALSE(Exists(volume.Path(L"host.txt")));
 }
 
@@ -81,7 +82,7 @@ TEST_F(Removal, WhatIsHeldOpenWithoutDeleteSharingStaysWithItsAttributes) {
     ScopedHandle held(host + L":s1", GENERIC_READ, FILE_SHARE_READ);
     ASSERT_TRUE(held.valid()) << held.error();
     SetLastError(0xdeadbeef);
-    EXPECT_FALSE(ForceDeleteFile(host + L":s1"));
+    EXPECT_FALSE(ForceDeleteFile(test::ExactStream(volume, L"host.txt", L"s1")));
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SHARING_VIOLATION));
     EXPECT_EQ(volume.ReadStream(L"host.txt", L"s1"), "one");
     ExpectAttributes(host, FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_ARCHIVE);
@@ -89,7 +90,7 @@ TEST_F(Removal, WhatIsHeldOpenWithoutDeleteSharingStaysWithItsAttributes) {
   {
     ScopedHandle held(host, GENERIC_READ, FILE_SHARE_READ);
     ASSERT_TRUE(held.valid()) << held.error();
-    EXPECT_FALSE(ForceDeleteFile(host));
+    EXPECT_FALSE(ForceDeleteFile(test::Exact(volume, L"host.txt")));
     EXPECT_TRUE(Exists(host));
     ExpectAttributes(host, FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_ARCHIVE);
   }
@@ -103,20 +104,20 @@ TEST_F(Removal, ListedStreamOutcomes) {
   ScopedHandle held(volume.Path(L"held.txt:h"), GENERIC_READ, FILE_SHARE_READ);
   ASSERT_TRUE(held.valid()) << held.error();
   struct Case {
-    std::wstring streamPath;
+    ExactPath stream;
     StreamRemoval expected;
   };
   const std::vector<Case> cases = {
-      {host + L":s1", StreamRemoval::Deleted},
-      {host + L":s1", StreamRemoval::Gone},  // the same row twice
-      {volume.Path(L"held.txt:h"), StreamRemoval::Failed},
-      {volume.Path(L"folder:f"), StreamRemoval::Deleted},
-      {volume.Path(L"folder:f"), StreamRemoval::Gone},
-      {volume.Path(L"missing.txt:s"), StreamRemoval::Gone},
+      {test::ExactStream(volume, L"host.txt", L"s1"), StreamRemoval::Deleted},
+      {test::ExactStream(volume, L"host.txt", L"s1"), StreamRemoval::Gone},  // the same row twice
+      {test::ExactStream(volume, L"held.txt", L"h"), StreamRemoval::Failed},
+      {test::ExactStream(volume, L"folder", L"f"), StreamRemoval::Deleted},
+      {test::ExactStream(volume, L"folder", L"f"), StreamRemoval::Gone},
+      {test::ExactStream(volume, L"missing.txt", L"s"), StreamRemoval::Gone},
   };
   for (std::size_t i = 0; i < cases.size(); ++i) {
-    EXPECT_EQ(RemoveListedStream(cases[i].streamPath), cases[i].expected)
-        << "i: " << i << ", path: " << test::Narrow(cases[i].streamPath);
+    EXPECT_EQ(RemoveListedStream(cases[i].stream), cases[i].expected)
+        << "i: " << i << ", path: " << test::Narrow(cases[i].stream.Win32());
   }
 }
 

@@ -406,7 +406,7 @@ TEST(FolderWalkerExactNames, EveryListedNameLeadsToItsOwnStream) {
     host.limit = limit;
     test::Scan(host, volume.Path(L"h"), L"*");
     for (const StreamRow& row : host.rows) {
-      EXPECT_EQ(L"\\\\?\\" + row.Caption, row.HostPath);
+      EXPECT_EQ(L"\\\\?\\" + row.Caption, row.Host.Win32());
     }
     std::size_t expectedRows = 0;
     for (const test::HostileStream& stream : made) {
@@ -417,10 +417,10 @@ TEST(FolderWalkerExactNames, EveryListedNameLeadsToItsOwnStream) {
       const std::wstring hostPath = L"\\\\?\\" + volume.Path(stream.host);
       int found = 0;
       for (const StreamRow& row : host.rows) {
-        if (row.HostPath != hostPath || row.SubItems[StreamRow::kStreamName] != stream.stream) continue;
+        if (row.Host.Win32() != hostPath || row.SubItems[StreamRow::kStreamName] != stream.stream) continue;
         ++found;
         EXPECT_EQ(stream.content,
-                  test::ReadThroughPlatform(row.HostPath + L":" + stream.stream + L":$DATA"));
+                  test::ReadThroughPlatform(row.Host.Win32() + L":" + stream.stream + L":$DATA"));
       }
       EXPECT_EQ(listable ? 1 : 0, found);
       expectedRows += listable ? 1 : 0;

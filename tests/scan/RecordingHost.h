@@ -30,12 +30,14 @@ class RecordingHost : public ScanHost {
   // Called inside every pump, after it was logged.
   std::function<void(RecordingHost&)> onPump;
 
-  std::vector<StreamRow> rows;
+  std::vector<StreamRow> rows;      // as the window lists them
+  std::vector<Finding> findings;    // as the walker made them
   std::vector<std::wstring> streamsFoundTexts;
   std::vector<Logged> log;
 
-  void AppendRow(const StreamRow& row) override {
-    rows.push_back(row);
+  void Found(const Finding& finding) override {
+    rows.push_back(ListRow(finding));
+    findings.push_back(finding);
     Log(Event::Row);
   }
   bool RecurseChecked() override { return recurse; }
@@ -79,7 +81,7 @@ inline void Scan(RecordingHost& host, const std::wstring& folder, const std::wst
   PauseRequested = false;
   StreamsFound = 0;
   EntriesVisited = 0;
-  ScanFolder(host, folder, mask);
+  ScanFolder(host, ExactPath::FromTyped(folder), mask);
 }
 
 }  // namespace tessaline::test

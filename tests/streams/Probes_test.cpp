@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/ExactPath.h"
 #include "streams/ImageProbe.h"
-#include "streams/StreamNames.h"
 #include "streams/TextLoader.h"
 #include "streams/VolumeProbes.h"
 #include "streams/ZoneProbe.h"
@@ -19,12 +19,12 @@ namespace {
 
 using test::Narrow;
 
-// The paths that open a stream: "host:name" as the stream operations build it, and natively also
-// the walker's "host:name:$DATA". Wine hands ":$DATA" on to ntfs-3g, which takes it for part of
-// the name, so under Wine only the short form opens the stream.
+// The paths that open a stream: its exact path as every operation builds it (host:name), and
+// natively also the typed form with its type, "host:name:$DATA". Wine hands ":$DATA" on to
+// ntfs-3g, which takes it for part of the name, so under Wine only the short form opens the stream.
 std::vector<std::wstring> StreamPaths(const std::wstring& host, const std::wstring& name) {
-  std::vector<std::wstring> paths{StreamPath(host, name)};
-  if (!test::RunningUnderWine()) paths.push_back(QualifiedStreamPath(host, L":" + name + L":$DATA"));
+  std::vector<std::wstring> paths{ExactPath::Stream(ExactPath::FromTyped(host), name).Win32()};
+  if (!test::RunningUnderWine()) paths.push_back(host + L":" + name + L":$DATA");
   return paths;
 }
 

@@ -37,12 +37,6 @@ TEST(StreamNameSplit, NameAndTypeColumns) {
   }
 }
 
-TEST(StreamPathForms, HostColonNameAndTheWalkersQualifiedForm) {
-  EXPECT_EQ("C:\\Data\\a.txt:Zone.Identifier", Narrow(StreamPath(L"C:\\Data\\a.txt", L"Zone.Identifier")));
-  EXPECT_EQ("C:\\Data\\a.txt:Zone.Identifier:$DATA",
-            Narrow(QualifiedStreamPath(L"C:\\Data\\a.txt", L":Zone.Identifier:$DATA")));
-}
-
 TEST(MountPointProbe, OnlyTheMountPointTagWithTheReparseBit) {
   struct Row {
     const char* label;

@@ -102,6 +102,10 @@ TEST(ZoneTransferContent, MarkerAtTheVeryStartOnlyAndTheSameAnswerAsReadingEvery
     EXPECT_LE(probe.delivered, kZoneProbeBytes);
     // The probe reads a prefix; the loader's whole text must agree with it.
     EXPECT_EQ(row.zoneTransfer, ReadAll(row.bytes).starts_with(kZoneTransferMarker));
+    // The walkers' one read of the record gives the same answer.
+    BytesReader record{row.bytes};
+    EXPECT_EQ(row.zoneTransfer, ReadZoneRecord(record.Reader()).has_value());
+    EXPECT_LE(record.delivered, kZoneRecordBytes);
   }
 }
 
@@ -124,6 +128,10 @@ TEST(ZoneTransferContent, AStreamWithoutEndCostsOnlyItsFirstBytes) {
   };
   EXPECT_TRUE(BeginsWithZoneTransfer(endless));
   EXPECT_LE(asked, kZoneProbeBytes);
+  asked = 0;
+  position = 0;
+  EXPECT_TRUE(ReadZoneRecord(endless).has_value());
+  EXPECT_LE(asked, kZoneRecordBytes) << "the record is read this far and no further";
 }
 
 TEST(ZoneTransferContent, AFailedReadIsNoZoneRecord) {
@@ -132,6 +140,21 @@ TEST(ZoneTransferContent, AFailedReadIsNoZoneRecord) {
     return false;
   };
   EXPECT_FALSE(BeginsWithZoneTransfer(failing));
+  EXPECT_FALSE(ReadZoneRecord(failing).has_value());
+}
+
+TEST(ZoneRecordFields, TakesTheFieldsOfTheTransferSectionOnly) {
+  const ZoneRecord record = ParseZoneRecord(
+      L"[ZoneTransfer]\r\nZoneId=3\r\nReferrerUrl=https://r.test/\r\nHostUrl = https://h.test/x "
+      L"\r\n[Other]\r\nZoneId=4\r\n");
+  EXPECT_EQ(3, record.zoneId);
+  EXPECT_EQ(L"https://h.test/x", record.hostUrl);
+  EXPECT_EQ(L"https://r.test/", record.referrerUrl);
+
+  EXPECT_FALSE(ParseZoneRecord(L"[ZoneTransfer]\nZoneId=three\n").zoneId) << "not a number";
+  EXPECT_FALSE(ParseZoneRecord(L"[ZoneTransfer]\nZoneId=\u0663\n").zoneId) << "not an ASCII digit";
+  EXPECT_EQ(-1, ParseZoneRecord(L"[ZoneTransfer]\nZoneId=-1\n").zoneId);
+  EXPECT_FALSE(ParseZoneRecord(L"[ZoneTransfer]\nLastWriterPackageFamilyName=x\n").hostUrl);
 }
 
 }  // namespace

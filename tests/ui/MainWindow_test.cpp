@@ -12,6 +12,7 @@
 #include "ops/SpecialFolder.h"
 #include "platform/uFuncUtils.h"
 #include "platform/win32.h"
+#include "tests/support/ExactPaths.h"
 #include "tests/ui/MainWindowFixture.h"
 
 namespace tessaline::test {
@@ -214,7 +215,7 @@ TEST_F(MainWindow, DropsSetTheFolderBoxToTheLastAcceptableFolder) {
 
 TEST_F(MainWindow, ADroppedFolderThatIsAListedHostIsTakenForItsRow) {
   ASSERT_TRUE(volume.MakeDir(L"Host"));
-  form->Lv.AddRow(volume.Path(L"Host"), {L"s", L"$DATA", L"Unknown", L"Folder", L"1"});
+  form->Lv.AddRow(volume.Path(L"Host"), {L"s", L"$DATA", L"Unknown", L"Folder", L"1"}, test::Exact(volume, L"Host"));
   std::wstring otherCase = volume.Path(L"HOST");
   form->edDir.SetText(L"start");
   driver->DropFiles(*form, {otherCase});
@@ -263,9 +264,9 @@ TEST_F(MainWindow, PopupItemsFollowTheSelection) {
   using E = std::vector<bool>;
   EXPECT_EQ(E(7, false), PopupEnabled()) << "empty list";
 
-  form->Lv.AddRow(volume.Path(L"file.txt"), {L"s", L"$DATA", L"Unknown", L"File", L"1"});
-  form->Lv.AddRow(volume.Path(L"dir"), {L"s", L"$DATA", L"Unknown", L"Folder", L"1"});
-  form->Lv.AddRow(volume.Path(L"deleted.txt"), {L"s", L"$DATA", L"Unknown", L"File", L"1"});
+  form->Lv.AddRow(volume.Path(L"file.txt"), {L"s", L"$DATA", L"Unknown", L"File", L"1"}, test::Exact(volume, L"file.txt"));
+  form->Lv.AddRow(volume.Path(L"dir"), {L"s", L"$DATA", L"Unknown", L"Folder", L"1"}, test::Exact(volume, L"dir"));
+  form->Lv.AddRow(volume.Path(L"deleted.txt"), {L"s", L"$DATA", L"Unknown", L"File", L"1"}, test::Exact(volume, L"deleted.txt"));
   EXPECT_EQ(E({false, false, false, false, false, true, false}), PopupEnabled()) << "no selection";
 
   driver->ClickRow(form->Lv, 0);
@@ -286,8 +287,8 @@ TEST_F(MainWindow, ExecutableStreamsArePaintedLightRedWhileTheyLast) {
   ASSERT_TRUE(volume.WriteFile(L"host.txt", "x"));
   ASSERT_TRUE(volume.WriteStream(L"host.txt", L"payload.exe", RealExecutable()));
   ASSERT_TRUE(volume.WriteStream(L"host.txt", L"notes", "plain text"));
-  form->Lv.AddRow(volume.Path(L"host.txt"), {L"payload.exe", L"$DATA", L"Executable", L"File", L"1"});
-  form->Lv.AddRow(volume.Path(L"host.txt"), {L"notes", L"$DATA", L"Unknown", L"File", L"10"});
+  form->Lv.AddRow(volume.Path(L"host.txt"), {L"payload.exe", L"$DATA", L"Executable", L"File", L"1"}, test::Exact(volume, L"host.txt"));
+  form->Lv.AddRow(volume.Path(L"host.txt"), {L"notes", L"$DATA", L"Unknown", L"File", L"10"}, test::Exact(volume, L"host.txt"));
 
   EXPECT_EQ(forms::Rgb(255, 138, 138), driver->PaintedRowColor(form->Lv, 0));
   EXPECT_EQ(forms::kColorWhite, driver->PaintedRowColor(form->Lv, 1)) << "no colour leaks";

@@ -14,6 +14,7 @@
 #include "tests/forms/Screenshot.h"
 #include "tests/forms/ScreenshotPixels.h"
 #include "tests/platform/pe_samples.h"
+#include "tests/support/ExactPaths.h"
 #include "tests/support/NtfsVolume.h"
 #include "ui/uQuendrel.h"
 #if defined(_WIN32)
@@ -50,10 +51,10 @@ TEST(MainWindowScreenshot, AsThePlatformDrawsIt) {
   app->SetTitle(L"Tessaline");
   TForm1& form = app->CreateForm<TForm1>();
   form.edDir.SetText(volume.Path(L"Downloads"));
-  form.Lv.AddRow(volume.Path(L"Downloads\\setup.msi"), {L"Zone.Identifier", L"$DATA", L"Unknown", L"File", L"16"});
+  form.Lv.AddRow(volume.Path(L"Downloads\\setup.msi"), {L"Zone.Identifier", L"$DATA", L"Unknown", L"File", L"16"}, test::Exact(volume, L"Downloads\\setup.msi"));
   form.Lv.AddRow(volume.Path(L"Downloads\\report.pdf"),
-                 {L"payload.exe", L"$DATA", L"Executable", L"File", std::to_wstring(MinimalImage().size())});
-  form.Lv.AddRow(volume.Path(L"Downloads\\Photos"), {L"thumbs", L"$DATA", L"Unknown", L"Folder", L"10"});
+                 {L"payload.exe", L"$DATA", L"Executable", L"File", std::to_wstring(MinimalImage().size())}, test::Exact(volume, L"Downloads\\report.pdf"));
+  form.Lv.AddRow(volume.Path(L"Downloads\\Photos"), {L"thumbs", L"$DATA", L"Unknown", L"Folder", L"10"}, test::Exact(volume, L"Downloads\\Photos"));
   form.StatusBar1.SetPanelText(0, L"Scan Status: Completed");
   form.StatusBar1.SetPanelText(2, L"Streams Found: 3");
   form.Button4.SetEnabled(true);

@@ -29,7 +29,7 @@ class ShellCommands : public MainWindow {
   // A listed row for the host, selected, as a scan would have left it.
   void SelectRow(const std::wstring& host, const std::wstring& stream) {
     form->Lv.Clear();
-    form->Lv.AddRow(host, {stream, L"$DATA", L"Unknown", L"File", L"1"});
+    form->Lv.AddRow(host, {stream, L"$DATA", L"Unknown", L"File", L"1"}, ExactPath::FromTyped(host));
     form->Lv.SetSelectedIndex(0);
   }
   void Reset() {

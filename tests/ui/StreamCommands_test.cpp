@@ -13,6 +13,7 @@
 #include "ops/StreamExtraction.h"
 #include "platform/uFuncUtils.h"
 #include "platform/win32.h"
+#include "tests/support/ExactPaths.h"
 #include "tests/support/HostileNames.h"
 #include "tests/support/Skips.h"
 #include "tests/ui/MainWindowFixture.h"
@@ -75,7 +76,7 @@ class StreamCommands : public MainWindow {
 
   // A row as the walker would list it.
   void List(std::wstring_view host, const std::wstring& stream, const std::wstring& base = L"File") {
-    form->Lv.AddRow(volume.Path(host), {stream, L"$DATA", L"Unknown", base, L"3"});
+    form->Lv.AddRow(volume.Path(host), {stream, L"$DATA", L"Unknown", base, L"3"}, test::Exact(volume, host));
   }
   void Select(int row) {
     driver->ClickRow(form->Lv, row);
@@ -458,7 +459,7 @@ TEST_F(StreamCommands, ExportWritesTheReportWhereTheSaveDialogSays) {
     desktop = volume.Path(L"Desktop");
   }
   List(L"a.txt", L"Zone.Identifier");
-  form->Lv.AddRow(volume.Path(L"Folder"), {L"hidden.exe", L"$DATA", L"Executable", L"Folder", L"4096"});
+  form->Lv.AddRow(volume.Path(L"Folder"), {L"hidden.exe", L"$DATA", L"Executable", L"Folder", L"4096"}, test::Exact(volume, L"Folder"));
   form->StatusBar1.SetPanelText(0, L"Scan Status: Stopped");
   form->StatusBar1.SetPanelText(1, L"Elapsed Time: 00 hrs 00 mins 07 secs");
   form->StatusBar1.SetPanelText(2, L"Streams Found: 2");

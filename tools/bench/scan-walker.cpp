@@ -18,7 +18,7 @@ using Clock = std::chrono::steady_clock;
 class MinimalHost : public tessaline::ScanHost {
  public:
   std::size_t rows = 0;
-  void AppendRow(const tessaline::StreamRow&) override { ++rows; }
+  void Found(const tessaline::Finding&) override { ++rows; }
   bool RecurseChecked() override { return true; }
   bool IgnoreZoneIdentifierChecked() override { return true; }
   void SetStreamsFoundText(const std::wstring& text) override { text_ = text; }
@@ -56,7 +56,7 @@ int main(int argc, char** argv) {
   tessaline::StreamsFound = 0;
   tessaline::EntriesVisited = 0;
   const auto start = Clock::now();
-  tessaline::ScanFolder(host, folder, L"*.*");
+  tessaline::ScanFolder(host, tessaline::ExactPath::FromTyped(folder), L"*.*");
   const double walk = Seconds(Clock::now() - start);
 
   std::printf("walker_seconds=%.3f\n", walk);
