@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "streams/StreamHashes.h"
+
 namespace tessaline::cli {
 
 enum class ScanFormat { Table, Report, Csv, Json };
@@ -30,6 +32,8 @@ struct ScanOptions {
   bool deleted = false;
   std::optional<std::uint64_t> offset;
   bool raw = false;
+  // --hash: the digests of every stream's content, in the order given; none by default.
+  std::vector<HashAlgorithm> hashes;
 };
 int Scan(const ScanOptions& options);
 // The raw engine: the same findings from the volume's structures, read directly (the raw walker,

@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "cli/Text.h"
+#include "streams/IsoTime.h"
 
 namespace tessaline::cli {
 namespace {
@@ -50,6 +51,39 @@ std::string CsvLine(const std::array<Text, kColumns>& cells) {
     line += CsvField(cells[i]);
   }
   return line + "\r\n";
+}
+
+nlohmann::ordered_json TimesObject(const HostTimes& times) {
+  nlohmann::ordered_json object = nlohmann::ordered_json::object();
+  const auto add = [&object](const char* key, std::uint64_t fileTime) {
+    // A value no calendar holds (a hostile volume's) is left out rather than invented.
+    if (const std::optional<std::string> text = Iso8601FromFileTime(fileTime)) object[key] = *text;
+  };
+  add("created", times.created);
+  add("modified", times.modified);
+  add("mft_changed", times.mftChanged);
+  add("accessed", times.accessed);
+  return object;
+}
+
+// The evidence fields, each only where the engine gave it.
+void AddEvidence(const Finding& finding, nlohmann::ordered_json& object) {
+  if (finding.identity) {
+    nlohmann::ordered_json id = nlohmann::ordered_json::object();
+    id["record"] = finding.identity->record;
+    if (finding.identity->sequence) id["sequence"] = *finding.identity->sequence;
+    if (finding.attributeId) id["attribute"] = *finding.attributeId;
+    object["id"] = std::move(id);
+  }
+  if (!finding.hashes.empty()) {
+    nlohmann::ordered_json hashes = nlohmann::ordered_json::object();
+    for (const Digest& digest : finding.hashes) {
+      hashes[Utf8(HashAlgorithmName(digest.algorithm))] = digest.hex;
+    }
+    object["hashes"] = std::move(hashes);
+  }
+  if (finding.times) object["times"] = TimesObject(*finding.times);
+  if (finding.nameTimes) object["name_times"] = TimesObject(*finding.nameTimes);
 }
 
 }  // namespace
@@ -114,6 +148,7 @@ std::string JsonLine(const Finding& finding) {
     if (zone->referrerUrl) fields["ReferrerUrl"] = Utf8(*zone->referrerUrl);
     object["zone"] = std::move(fields);
   }
+  AddEvidence(finding, object);
   return object.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
 }
 

@@ -1,5 +1,6 @@
 #include "cli/Subcommands.h"
 
+#include <algorithm>
 #include <iostream>
 #include <map>
 #include <optional>
@@ -51,6 +52,16 @@ CLI::Validator FormatNames() {
       "{table,report,csv,json}");
 }
 
+// --hash's names: each of the comma-separated list must be one the hashing knows.
+CLI::Validator HashNames() {
+  return CLI::Validator(
+      [](std::string& name) {
+        return HashAlgorithmNamed(FromUtf8(name)) ? std::string()
+                                                  : "unknown hash " + name + " (md5, sha1, sha256)";
+      },
+      "{md5,sha1,sha256}");
+}
+
 // Commands start once the whole command line has been read: what was written to standard output
 // before (nothing, or CLI11's own text) goes out first.
 void Starting() { std::cout.flush(); }
@@ -62,6 +73,7 @@ void AddScan(CLI::App& app, int& status) {
     std::string mask = "*.*";
     std::string image;
     std::string mft;
+    std::vector<std::string> hashes;
   };
   auto arguments = std::make_shared<Arguments>();
   CLI::App* scan = app.add_subcommand(
@@ -99,6 +111,12 @@ void AddScan(CLI::App& app, int& status) {
   scan->add_flag("--recurse", arguments->options.recurse, "Walk subfolders too");
   scan->add_flag("--include-zone-records", arguments->options.includeZoneRecords,
                  "List Zone.Identifier streams that hold a zone record");
+  scan->add_option("--hash", arguments->hashes,
+                   "Hash every stream's content: md5, sha1 and sha256, comma-separated, in the "
+                   "order JSON and CSV give them")
+      ->delimiter(',')
+      ->type_name("ALG[,ALG...]")
+      ->check(HashNames());
   scan->add_option("--format", arguments->options.format,
                    "table (aligned), report (the window's scan report), csv (RFC 4180), json "
                    "(JSON Lines: host, stream, type, content, base, size, zone)")
@@ -120,6 +138,13 @@ void AddScan(CLI::App& app, int& status) {
       throw CLI::ValidationError("--deleted needs --image, --raw or --mft");
     }
     options.mask = FromUtf8(arguments->mask);
+    for (const std::string& name : arguments->hashes) {
+      const HashAlgorithm algorithm = *HashAlgorithmNamed(FromUtf8(name));
+      // A name given twice is one digest, in its first place.
+      if (std::find(options.hashes.begin(), options.hashes.end(), algorithm) == options.hashes.end()) {
+        options.hashes.push_back(algorithm);
+      }
+    }
     Starting();
     status = Scan(options);
   });

@@ -6,12 +6,31 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/ExactPath.h"
 #include "scan/StreamRow.h"
+#include "streams/HostTimes.h"
+#include "streams/StreamHashes.h"
 #include "streams/ZoneProbe.h"
 
 namespace tessaline {
+
+// A file's identity on its volume: its MFT record number and the sequence number that record had
+// when the file was there. The pair names one file for as long as the volume lives; a record
+// number alone may since hold another. The sequence is missing where the engine cannot learn it.
+struct FileIdentity {
+  std::uint64_t record = 0;
+  std::optional<std::uint16_t> sequence;
+  friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
+};
+
+// One digest of a stream's content, in lower-case hex.
+struct Digest {
+  HashAlgorithm algorithm = HashAlgorithm::Sha256;
+  std::string hex;
+  friend bool operator==(const Digest&, const Digest&) = default;
+};
 
 struct Finding {
   // The host's exact path, by which every action reaches it. Empty when nothing outside the
@@ -36,8 +55,19 @@ struct Finding {
   // A Zone.Identifier stream's zone-transfer record, read once by the walker; nothing for any
   // other stream.
   std::optional<ZoneRecord> zone;
-  // Evidence that later belongs here, typed like the rest: the host's file identity, its times,
-  // the stream's hashes.
+  // Evidence a responder matches on; each only where the engine could give it.
+  // The host's identity (the file ID through the system, the record in the raw engine).
+  std::optional<FileIdentity> identity;
+  // The stream attribute's id inside its record (the raw engine): with the identity, one stable
+  // id for the stream.
+  std::optional<std::uint16_t> attributeId;
+  // The host's four $STANDARD_INFORMATION times.
+  std::optional<HostTimes> times;
+  // The four $FILE_NAME times of the name the host is listed under (the raw engine).
+  std::optional<HostTimes> nameTimes;
+  // The stream's digests in lower-case hex, in the order the scan asked for them; empty when none
+  // were asked for or the stream could not be read (that is reported on its own).
+  std::vector<Digest> hashes;
 
   // The stream's own exact path; empty when the host has none.
   ExactPath StreamPath() const { return ExactPath::Stream(host, streamName); }
