@@ -76,10 +76,16 @@ std::wstring JoinLinesWithCrLf(std::wstring_view text) {
 }
 
 bool ReadText(const ByteReader& read, std::size_t byteLimit, std::wstring& text) {
-  constexpr std::size_t kChunk = 64 * 1024;
+  // Texts read here are mostly a few lines long: the first read asks for a little, each further
+  // one for twice as much. Asking for the whole limit at once zeroed 64 KiB per zone record,
+  // half the raw engine's instructions on a tree with many.
+  constexpr std::size_t kFirstChunk = 512;
+  constexpr std::size_t kLargestChunk = 64 * 1024;
+  std::size_t chunk = kFirstChunk;
   std::string bytes;
   while (bytes.size() < byteLimit) {
-    const std::size_t want = std::min(kChunk, byteLimit - bytes.size());
+    const std::size_t want = std::min(chunk, byteLimit - bytes.size());
+    chunk = std::min(chunk * 2, kLargestChunk);
     const std::size_t start = bytes.size();
     bytes.resize(start + want);
     DWORD delivered = 0;
