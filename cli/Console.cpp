@@ -5,6 +5,7 @@
 
 #include "cli/Text.h"
 #include "platform/Console.h"
+#include "platform/Wtf8.h"
 
 namespace tessaline::cli {
 namespace {
@@ -68,7 +69,7 @@ bool FinishOutput() {
 bool WriteOut(std::wstring_view text) { return WriteOut(Utf8(text)); }
 
 bool WriteLine(std::wstring_view text) {
-  return WriteOut(Utf8(TerminalText(text)) + "\n");
+  return WriteOut(EncodeWtf8(TerminalText(text)) + "\n");
 }
 
 void WriteError(std::wstring_view text) {
@@ -76,7 +77,7 @@ void WriteError(std::wstring_view text) {
   // Results written so far go out first, so a reader of both channels sees them in order.
   if (outputError == 0) FlushOut();
   // One problem, one line, whatever a name in it holds.
-  WriteErr("tessaline-cli: " + Utf8(TerminalText(text)) + "\n");
+  WriteErr("tessaline-cli: " + EncodeWtf8(TerminalText(text)) + "\n");
 }
 
 Progress::Progress() : enabled_(StandardErrorIsTerminal()), outer_(current) { current = this; }

@@ -42,7 +42,7 @@ int RefuseStreamPath(const std::wstring& path) {
 std::optional<int> Refusal(const std::optional<StreamArgument>& stream, const std::wstring& typed) {
   if (!stream) return RefuseStreamPath(typed);
   if (stream->path.HostText().empty()) {
-    WriteError(typed + L": no mapped drive holds this path");
+    WriteError(typed + L": " + UntakenReason(typed));
     return kBadUsage;
   }
   if (const std::optional<std::wstring> refusal =
@@ -66,6 +66,26 @@ bool ReadStandardInput(BYTE* buffer, DWORD count, DWORD& delivered) {
     return false;
   }
   return true;
+}
+
+// Extract onto a device, a FIFO or a terminal: written into as it stands, as a shell's ">" writes,
+// never replaced by a file of that name.
+int ExtractInto(const StreamArgument& stream, const std::wstring& target) {
+  Problems problems;
+  FileHandle out(CreateFileW(target.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                             nullptr, OPEN_EXISTING, 0, nullptr));
+  if (!out.Valid()) {
+    problems.Report(DisplayPath(target), GetLastError());
+    return problems.ExitStatus();
+  }
+  CopyFault fault = CopyFault::None;
+  if (CopyStreamToWriter(stream.path, FileWriter(out.Get()), fault)) {
+    WriteLine(DisplayPath(target));
+  } else if (fault != CopyFault::Interrupted) {
+    problems.Report(fault == CopyFault::Target ? DisplayPath(target) : stream.shown,
+                    GetLastError());
+  }
+  return problems.ExitStatus();
 }
 
 }  // namespace
@@ -121,6 +141,16 @@ int Extract(const std::wstring& streamPath, const std::optional<std::wstring>& o
   std::wstring target;
   if (output) {
     target = *output;
+    switch (OutputPathKind(target)) {
+      case OutputKind::Refused:
+        WriteError(DisplayPath(target) +
+                   L": not a file, a device or a pipe that a copy can be written to");
+        return kBadUsage;
+      case OutputKind::WrittenInto:
+        return ExtractInto(*stream, target);
+      case OutputKind::File:
+        break;
+    }
   } else if (folder.Empty()) {
     target = FullPathFromArgument(outputName);
   } else {

@@ -10,25 +10,34 @@
 #include "cli/Console.h"
 #include "cli/Text.h"
 #include "cli/TypedPaths.h"
+#include "platform/Wtf8.h"
 
 namespace tessaline::cli {
 namespace {
 
 // Folders and files are taken here, once; stream arguments go on as typed, for the commands to
 // split before their hosts are taken.
+// Arguments reach CLI11 as WTF-8 (main.cpp), which keeps a lone surrogate; they are read back
+// the same way, never as UTF-8, which would put U+FFFD in its place.
+std::wstring Typed(const std::string& argument) { return DecodeWtf8(argument); }
+
 std::wstring Taken(const std::string& argument) {
-  const std::wstring typed = FromUtf8(argument);
+  const std::wstring typed = Typed(argument);
   std::wstring taken = TakeArgumentPath(typed);
-  if (taken.empty() && !typed.empty()) throw UnmappedPath(argument);
+  if (taken.empty() && !typed.empty()) throw UnmappedPath(argument, EncodeWtf8(UntakenReason(typed)));
   return taken;
 }
 
 // The option's value taken as a path while it is parsed; "-" (standard input or output) stays
-// where `dash` allows it.
-CLI::Validator TakenPath(bool dash = false) {
+// where `dash` allows it, and so, for an output, does a name of standard output itself.
+CLI::Validator TakenPath(bool dash = false, bool output = false) {
   return CLI::Validator(
-      [dash](std::string& value) {
-        if (!(dash && value == "-")) value = Utf8(Taken(value));
+      [dash, output](std::string& value) {
+        if (dash && (value == "-" || (output && NamesStandardOutput(Typed(value))))) {
+          value = "-";
+        } else {
+          value = EncodeWtf8(Taken(value));
+        }
         return std::string();
       },
       std::string());
@@ -108,9 +117,9 @@ void AddScan(CLI::App& app, int& status) {
   scan->callback([&status, arguments, image, mft] {
     ScanOptions& options = arguments->options;
     if (*image || *mft) {
-      options.image = FromUtf8(*image ? arguments->image : arguments->mft);
+      options.image = Typed(*image ? arguments->image : arguments->mft);
       options.mft = static_cast<bool>(*mft);
-      options.folder = arguments->folder.empty() ? L"\\" : FromUtf8(arguments->folder);
+      options.folder = arguments->folder.empty() ? L"\\" : Typed(arguments->folder);
     } else if (arguments->folder.empty()) {
       throw CLI::ValidationError("FOLDER is required unless --image or --mft is given");
     } else {
@@ -119,7 +128,7 @@ void AddScan(CLI::App& app, int& status) {
     if (options.deleted && !options.image && !options.raw) {
       throw CLI::ValidationError("--deleted needs --image, --raw or --mft");
     }
-    options.mask = FromUtf8(arguments->mask);
+    options.mask = Typed(arguments->mask);
     Starting();
     status = Scan(options);
   });
@@ -145,9 +154,9 @@ void AddUnblock(CLI::App& app, int& status) {
                     "Print what would be removed, remove nothing");
   unblock->callback([&status, arguments] {
     for (const std::string& path : arguments->paths) {
-      arguments->options.paths.push_back(FromUtf8(path));
+      arguments->options.paths.push_back(Typed(path));
     }
-    arguments->options.mask = FromUtf8(arguments->mask);
+    arguments->options.mask = Typed(arguments->mask);
     Starting();
     status = Unblock(arguments->options);
   });
@@ -165,7 +174,7 @@ void AddDelete(CLI::App& app, int& status) {
   remove->add_flag("--dry-run", arguments->dryRun, "Print what would be removed, remove nothing");
   remove->callback([&status, arguments] {
     std::vector<std::wstring> streams;
-    for (const std::string& stream : arguments->streams) streams.push_back(FromUtf8(stream));
+    for (const std::string& stream : arguments->streams) streams.push_back(Typed(stream));
     Starting();
     status = Delete(streams, arguments->dryRun);
   });
@@ -186,12 +195,12 @@ void AddExtract(CLI::App& app, int& status) {
   extract->add_option("STREAMPATH", arguments->stream, "The stream, as host:name")->required();
   CLI::Option* output =
       extract->add_option("-o,--output", arguments->file, "Output file, - for standard output")
-          ->transform(TakenPath(true));
+          ->transform(TakenPath(true, true));
   extract->callback([&status, arguments, output] {
     std::optional<std::wstring> target;
-    if (*output) target = FromUtf8(arguments->file);
+    if (*output) target = Typed(arguments->file);
     Starting();
-    status = Extract(FromUtf8(arguments->stream), target);
+    status = Extract(Typed(arguments->stream), target);
   });
 }
 
@@ -206,14 +215,14 @@ void AddAdd(CLI::App& app, int& status) {
       ->transform(TakenPath(true));
   add->callback([&status, arguments] {
     Starting();
-    status = Add(FromUtf8(arguments->stream), FromUtf8(arguments->file));
+    status = Add(Typed(arguments->stream), Typed(arguments->file));
   });
 }
 
 }  // namespace
 
-UnmappedPath::UnmappedPath(const std::string& typed)
-    : CLI::ParseError("UnmappedPath", typed + ": no mapped drive holds this path", kBadUsage) {}
+UnmappedPath::UnmappedPath(const std::string& typed, const std::string& reason)
+    : CLI::ParseError("UnmappedPath", typed + ": " + reason, kBadUsage) {}
 
 void AddSubcommands(CLI::App& app, int& status) {
   AddScan(app, status);

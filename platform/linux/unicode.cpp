@@ -4,6 +4,8 @@
 #include <locale.h>
 #include <wctype.h>
 
+#include "platform/Wtf8.h"
+
 namespace tessaline::platform {
 namespace {
 
@@ -49,8 +51,8 @@ void AppendUtf8(std::string& out, char32_t c) {
 
 namespace {
 
-// Lone surrogates are replaced (UTF-8) or kept as units (WTF-8).
-std::string Encode(std::wstring_view text, bool keepSurrogates) {
+// Lone surrogates are replaced; WTF-8, which keeps them, is platform/Wtf8.h's.
+std::string Encode(std::wstring_view text) {
   std::string out;
   out.reserve(text.size());
   for (std::size_t i = 0; i < text.size(); ++i) {
@@ -65,13 +67,13 @@ std::string Encode(std::wstring_view text, bool keepSurrogates) {
         continue;
       }
     }
-    if (c > 0x10FFFF || (IsSurrogate(c) && !keepSurrogates)) c = kReplacement;
+    if (c > 0x10FFFF || IsSurrogate(c)) c = kReplacement;
     AppendUtf8(out, c);
   }
   return out;
 }
 
-std::wstring Decode(std::string_view text, bool keepSurrogates) {
+std::wstring Decode(std::string_view text) {
   std::wstring out;
   out.reserve(text.size());
   std::size_t i = 0;
@@ -100,7 +102,7 @@ std::wstring Decode(std::string_view text, bool keepSurrogates) {
     }
     // Overlong forms, encoded surrogates and values past U+10FFFF are not UTF-8.
     const char32_t minimum = length == 2 ? 0x80 : length == 3 ? 0x800 : 0x10000;
-    if (!valid || c < minimum || (IsSurrogate(c) && !keepSurrogates) || c > 0x10FFFF) {
+    if (!valid || c < minimum || IsSurrogate(c) || c > 0x10FFFF) {
       out += static_cast<wchar_t>(kReplacement);
       ++i;
       continue;
@@ -113,10 +115,10 @@ std::wstring Decode(std::string_view text, bool keepSurrogates) {
 
 }  // namespace
 
-std::string ToUtf8(std::wstring_view text) { return Encode(text, false); }
-std::wstring FromUtf8(std::string_view text) { return Decode(text, false); }
-std::string ToWtf8(std::wstring_view text) { return Encode(text, true); }
-std::wstring FromWtf8(std::string_view text) { return Decode(text, true); }
+std::string ToUtf8(std::wstring_view text) { return Encode(text); }
+std::wstring FromUtf8(std::string_view text) { return Decode(text); }
+std::string ToWtf8(std::wstring_view text) { return EncodeWtf8(text); }
+std::wstring FromWtf8(std::string_view text) { return DecodeWtf8(text); }
 
 std::size_t Utf16Length(std::wstring_view text) {
   std::size_t units = 0;

@@ -47,14 +47,18 @@ TEST(CliExactNames, DeleteAndExtractReachTheStreamAsTyped) {
     std::wstring hostRelative;
     std::wstring stream;
     const char* label;
+    // The result line names the stream so that, pasted back, it reaches it again: plainly where
+    // the plain form does (a typed stream name is never trimmed), else in the "\\?\\" form.
+    bool printedExactly = false;
   };
   const std::vector<Case> cases = {
       {host + ":x.", L"h\\host.txt", L"x.", "a trailing dot, not the stream x"},
       {host + ": ", L"h\\host.txt", L" ", "one blank, not the host's own data"},
       {host + ":a :$DATA", L"h\\host.txt", L"a ", "a trailing blank before the type"},
       {"\\\\?\\" + Path(volume, L"h\\payload.") + ":s", L"h\\payload.", L"s",
-       "a host with a trailing dot, typed exactly"},
-      {"\\\\?\\" + Path(volume, L"h\\CON") + ":s", L"h\\CON", L"s", "a host named as a device"},
+       "a host with a trailing dot, typed exactly", true},
+      {"\\\\?\\" + Path(volume, L"h\\CON") + ":s", L"h\\CON", L"s", "a host named as a device",
+       true},
       {Path(volume, deep) + ":deep", deep, L"deep", "a path past 1,000 units"},
   };
   for (const Case& c : cases) {
@@ -68,7 +72,9 @@ TEST(CliExactNames, DeleteAndExtractReachTheStreamAsTyped) {
 
     const CliRun run = RunCli({"delete", c.typed});
     EXPECT_EQ(0, run.status) << run.err;
-    EXPECT_EQ(Path(volume, c.hostRelative) + ":" + NarrowName(c.stream) + "\n", run.out);
+    EXPECT_EQ((c.printedExactly ? "\\\\?\\" : "") + Path(volume, c.hostRelative) + ":" +
+                  NarrowName(c.stream) + "\n",
+              run.out);
     std::vector<std::string> after = before;
     std::erase(after, NarrowName(c.stream));
     EXPECT_EQ(after, volume.StreamNames(c.hostRelative)) << "only that stream went";
