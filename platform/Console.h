@@ -56,6 +56,8 @@ void PrepareStandardStreams();
 
 // True when standard error is a terminal (a console window on Windows), false for a pipe or file.
 bool StandardErrorIsTerminal();
+// The same for standard output.
+bool StandardOutputIsTerminal();
 
 // The system's one-line text for a Win32 error code ("Access is denied."), without a line break.
 std::wstring SystemErrorMessage(DWORD error);

@@ -174,6 +174,7 @@ InterruptsHeld::~InterruptsHeld() {
 }
 
 bool StandardErrorIsTerminal() { return isatty(STDERR_FILENO) == 1; }
+bool StandardOutputIsTerminal() { return isatty(STDOUT_FILENO) == 1; }
 
 // The system message texts of Windows for every code the layer's errno table and its functions
 // set. https://learn.microsoft.com/windows/win32/debug/system-error-codes--0-499-
