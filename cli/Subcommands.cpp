@@ -1,6 +1,10 @@
 #include "cli/Subcommands.h"
 
+#include <cctype>
+#include <charconv>
+#include <cstdint>
 #include <iostream>
+#include <limits>
 #include <map>
 #include <optional>
 #include <memory>
@@ -41,6 +45,24 @@ CLI::Validator TakenPath(bool dash = false, bool output = false) {
         return std::string();
       },
       std::string());
+}
+
+// --offset: decimal digits whose value fits in 64 bits. CLI11 alone would take "-1" and a value
+// past 2^64, which then failed as an unreadable boot sector instead of a usage error.
+CLI::Validator ByteOffset() {
+  return CLI::Validator(
+      [](std::string& text) {
+        std::uint64_t value = 0;
+        const char* end = text.data() + text.size();
+        const auto [stop, error] = std::from_chars(text.data(), end, value);
+        if (text.empty() || !std::isdigit(static_cast<unsigned char>(text[0])) ||
+            error != std::errc() || stop != end) {
+          return "not a byte offset (decimal digits, at most " +
+                 std::to_string(std::numeric_limits<std::uint64_t>::max()) + "): " + text;
+        }
+        return std::string();
+      },
+      "UINT64");
 }
 
 // --format's names bound to the enum: CLI11 checks the name, then its transformer gives the value.
@@ -85,6 +107,7 @@ void AddScan(CLI::App& app, int& status) {
           ->transform(TakenPath());
   CLI::Option* offset = scan->add_option("--offset", arguments->options.offset,
                                          "Byte offset of the volume inside --image")
+                            ->check(ByteOffset())
                             ->needs(image);
   CLI::Option* raw =
       scan->add_flag("--raw", arguments->options.raw,

@@ -326,6 +326,10 @@ TEST_F(CliRawScan, UsageErrorsEndWithStatusTwo) {
       {{"scan", "--raw", "C:\\proc"}, "the volume beneath this folder cannot be read directly"},
       {{"scan", "--raw", "--image", volume.ImagePath()}, "excludes"},
       {{"scan", Docs(), "--offset", "0"}, "requires"},
+      {{"scan", "--image", volume.ImagePath(), "--offset", "-1"}, "--offset: not a byte offset"},
+      {{"scan", "--image", volume.ImagePath(), "--offset", "99999999999999999999"},
+       "--offset: not a byte offset"},
+      {{"scan", "--image", volume.ImagePath(), "--offset", "0x10"}, "--offset: not a byte offset"},
       {{"scan", "--mft", notNtfs}, "not a readable $MFT: not an $MFT"},
       {{"scan", "--mft", volume.ImagePath(), "--image", volume.ImagePath()}, "excludes"},
   };
