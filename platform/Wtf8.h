@@ -16,6 +16,19 @@ std::string EncodeWtf8(std::wstring_view text);
 // character) become U+FFFD, one per bad byte; a character beyond the BMP becomes a surrogate pair
 // where wchar_t is 16 bits wide.
 std::wstring DecodeWtf8(std::string_view bytes);
+// UTF-8 proper, for text that must stay valid: the same as EncodeWtf8, but an unpaired surrogate
+// becomes U+FFFD.
+std::string EncodeUtf8(std::wstring_view text);
+
+// The pieces both codecs, and the Linux layer's UTF-8 decoding, are made of. AppendUtf8 writes one
+// code point's sequence (any value up to U+10FFFF, surrogates included). ReadUtf8Sequence reads
+// the sequence at `at`: its value, with its byte count in `length`, or kNotASequence for a byte
+// that starts no well-formed sequence (overlong forms and values past U+10FFFF included; an
+// encoded surrogate is returned as its value, for the caller to take or refuse).
+inline constexpr char32_t kNotASequence = 0xFFFFFFFF;
+void AppendUtf8(std::string& out, char32_t codePoint);
+char32_t ReadUtf8Sequence(std::string_view bytes, std::size_t at, int& length);
+
 // Whether `bytes` is WTF-8 that DecodeWtf8 takes without a replacement: decoding then encoding
 // gives the same bytes.
 bool IsWtf8(std::string_view bytes);
