@@ -14,6 +14,8 @@
 #include "cli/Console.h"
 #include "cli/Text.h"
 #include "cli/TypedPaths.h"
+#include "platform/Console.h"
+#include "platform/ExactPath.h"
 #include "platform/Wtf8.h"
 
 namespace tessaline::cli {
@@ -32,19 +34,22 @@ std::wstring Taken(const std::string& argument) {
   return taken;
 }
 
-// The option's value taken as a path while it is parsed; "-" (standard input or output) stays
-// where `dash` allows it, and so, for an output, does a name of standard output itself.
-CLI::Validator TakenPath(bool dash = false, bool output = false) {
+// The option's value taken as a path while it is parsed.
+CLI::Validator TakenPath() {
   return CLI::Validator(
-      [dash, output](std::string& value) {
-        if (dash && (value == "-" || (output && NamesStandardOutput(Typed(value))))) {
-          value = "-";
-        } else {
-          value = EncodeWtf8(Taken(value));
-        }
+      [](std::string& value) {
+        value = EncodeWtf8(Taken(value));
         return std::string();
       },
       std::string());
+}
+
+// extract's output or add's source, taken once the command line is read.
+FileArgument TakenFile(const std::string& argument, bool output) {
+  const std::wstring typed = Typed(argument);
+  if (typed == L"-" || (output && NamesStandardOutput(typed))) return {L"-", L"-"};
+  const std::wstring path = Taken(argument);
+  return {path, IsPosixArgument(typed) ? typed : DisplayPath(path)};
 }
 
 // --offset: decimal digits whose value fits in 64 bits. CLI11 alone would take "-1" and a value
@@ -217,11 +222,10 @@ void AddExtract(CLI::App& app, int& status) {
                  "and a failed copy leaves an earlier file of that name as it was.");
   extract->add_option("STREAMPATH", arguments->stream, "The stream, as host:name")->required();
   CLI::Option* output =
-      extract->add_option("-o,--output", arguments->file, "Output file, - for standard output")
-          ->transform(TakenPath(true, true));
+      extract->add_option("-o,--output", arguments->file, "Output file, - for standard output");
   extract->callback([&status, arguments, output] {
-    std::optional<std::wstring> target;
-    if (*output) target = Typed(arguments->file);
+    std::optional<FileArgument> target;
+    if (*output) target = TakenFile(arguments->file, true);
     Starting();
     status = Extract(Typed(arguments->stream), target);
   });
@@ -233,12 +237,11 @@ void AddAdd(CLI::App& app, int& status) {
       "add", "Create or replace the stream HOST:NAME with the content of FILE (- reads standard "
              "input); an existing stream stays as it was when the copy fails or is interrupted.");
   add->add_option("HOST:NAME", arguments->stream, "The stream to write")->required();
-  add->add_option("FILE", arguments->file, "Source file, - for standard input")
-      ->required()
-      ->transform(TakenPath(true));
+  add->add_option("FILE", arguments->file, "Source file, - for standard input")->required();
   add->callback([&status, arguments] {
+    const FileArgument source = TakenFile(arguments->file, false);
     Starting();
-    status = Add(Typed(arguments->stream), Typed(arguments->file));
+    status = Add(Typed(arguments->stream), source);
   });
 }
 

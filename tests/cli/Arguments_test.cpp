@@ -83,6 +83,15 @@ TEST_F(CliArguments, OutputsAndSourcesGoWherePosixRulesSay) {
   EXPECT_NE(0, run.status);
   EXPECT_FALSE(std::filesystem::exists("/copy"));
 
+  // Results and problems name a POSIX file as it was typed.
+  run = RunCliIn(cwd, {"extract", "k:small", "-o", "../k copy"});
+  EXPECT_EQ(0, run.status) << run.err;
+  EXPECT_EQ("../k copy\n", run.out);
+  run = RunCliIn(cwd, {"add", "k:gone", "./missing.bin"});
+  EXPECT_EQ(1, run.status);
+  EXPECT_EQ(0u, run.err.find("tessaline-cli: ./missing.bin: error 2: ")) << run.err;
+  std::filesystem::remove(volume.PosixPath(L"k copy"));
+
   // A source named by its absolute POSIX path is read there.
   std::ofstream(outside + "/src.txt") << "from outside";
   run = RunCliIn(cwd, {"add", "k:new", outside + "/src.txt"});
