@@ -50,11 +50,18 @@ int Unblock(const UnblockOptions& options);
 
 int Delete(const std::vector<std::wstring>& streamPaths, bool dryRun);
 
+// A file argument of extract or add, taken: its exact path ("-" for a standard stream) and how
+// messages name it, as typed for a POSIX path, in its plain form otherwise.
+struct FileArgument {
+  std::wstring path;
+  std::wstring shown;
+};
+
 // `output`: nothing for the output name in the current folder, "-" for standard output.
-int Extract(const std::wstring& streamPath, const std::optional<std::wstring>& output);
+int Extract(const std::wstring& streamPath, const std::optional<FileArgument>& output);
 
 // `source`: a file, or "-" for standard input.
-int Add(const std::wstring& streamPath, const std::wstring& source);
+int Add(const std::wstring& streamPath, const FileArgument& source);
 
 // The window's refusal of a folder to scan, or nothing when it may be walked. A volume whose
 // streams this system cannot list is refused with the remedy, never walked to find nothing.

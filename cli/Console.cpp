@@ -5,6 +5,7 @@
 
 #include "cli/Text.h"
 #include "platform/Console.h"
+#include "platform/Wtf8.h"
 
 namespace tessaline::cli {
 namespace {
@@ -68,7 +69,8 @@ bool FinishOutput() {
 bool WriteOut(std::wstring_view text) { return WriteOut(Utf8(text)); }
 
 bool WriteLine(std::wstring_view text) {
-  return WriteOut(Utf8(TerminalText(text)) + "\n");
+  static const bool terminal = StandardOutputIsTerminal();
+  return WriteOut(EncodeWtf8(TerminalText(text, terminal)) + "\n");
 }
 
 void WriteError(std::wstring_view text) {
@@ -76,7 +78,8 @@ void WriteError(std::wstring_view text) {
   // Results written so far go out first, so a reader of both channels sees them in order.
   if (outputError == 0) FlushOut();
   // One problem, one line, whatever a name in it holds.
-  WriteErr("tessaline-cli: " + Utf8(TerminalText(text)) + "\n");
+  static const bool terminal = StandardErrorIsTerminal();
+  WriteErr("tessaline-cli: " + EncodeWtf8(TerminalText(text, terminal)) + "\n");
 }
 
 Progress::Progress() : enabled_(StandardErrorIsTerminal()), outer_(current) { current = this; }
@@ -95,7 +98,7 @@ void Progress::Update(std::uint32_t entries, std::int32_t streams, const std::ws
   next_ = now + kRedrawInterval;
   std::wstring line = L"Entries visited: " + std::to_wstring(entries) +
                       L"  Streams found: " + std::to_wstring(streams) + L"  ";
-  const std::wstring shownFolder = TerminalText(folder);
+  const std::wstring shownFolder = TerminalText(folder, true);
   // The folder's end says most about where the walk is.
   const std::size_t room = line.size() < kLineWidth ? kLineWidth - line.size() : 0;
   line += shownFolder.size() <= room

@@ -23,7 +23,9 @@ inline constexpr int kBadUsage = 2;
 bool WriteOut(std::string_view bytes);
 bool WriteOut(std::wstring_view text);
 // A result line for people and line-reading scripts alike: the text with its control characters
-// escaped (TerminalText), then LF.
+// escaped (TerminalText), then LF. Names are written as WTF-8 (platform/Wtf8.h), which is UTF-8
+// for every well-formed name and keeps an unpaired surrogate as its own three bytes, so that a
+// name printed and typed back is the same name.
 bool WriteLine(std::wstring_view text);
 // The Windows error code of standard output's failure (ERROR_DISK_FULL, ERROR_NO_DATA for a
 // closed pipe, ERROR_WRITE_FAULT otherwise), or 0 while it has not failed.

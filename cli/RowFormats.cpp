@@ -8,21 +8,25 @@
 
 #include "cli/Text.h"
 #include "streams/IsoTime.h"
+#include "cli/TypedPaths.h"
+#include "platform/Wtf8.h"
 
 namespace tessaline::cli {
 namespace {
 
 constexpr std::size_t kColumns = 6;
 
-// The window's row for the finding, as cells: the texts are the list's own (ListRow).
+// The window's row for the finding, as cells: the texts are the list's own (ListRow), except that
+// the host is printed as an argument that reaches it again (ArgumentForm), and each text as
+// standard output shows it (OutputText).
 std::array<std::wstring, kColumns> Cells(const Finding& finding) {
   StreamRow row = ListRow(finding);
-  return {std::move(row.Caption),
-          std::move(row.SubItems[StreamRow::kStreamName]),
-          std::move(row.SubItems[StreamRow::kStreamType]),
-          std::move(row.SubItems[StreamRow::kContentType]),
-          std::move(row.SubItems[StreamRow::kBaseType]),
-          std::move(row.SubItems[StreamRow::kSize])};
+  return {OutputText(finding.host.Empty() ? row.Caption : ArgumentForm(finding.host)),
+          OutputText(row.SubItems[StreamRow::kStreamName]),
+          OutputText(row.SubItems[StreamRow::kStreamType]),
+          OutputText(row.SubItems[StreamRow::kContentType]),
+          OutputText(row.SubItems[StreamRow::kBaseType]),
+          OutputText(row.SubItems[StreamRow::kSize])};
 }
 
 void AppendCell(std::wstring& line, std::wstring_view text, std::size_t width, bool right) {
@@ -33,7 +37,7 @@ void AppendCell(std::wstring& line, std::wstring_view text, std::size_t width, b
 }
 
 std::string CsvField(std::wstring_view text) {
-  const std::string bytes = Utf8(text);
+  const std::string bytes = EncodeWtf8(text);
   if (bytes.find_first_of(",\"\r\n") == std::string::npos) return bytes;
   std::string quoted = "\"";
   for (const char c : bytes) {
@@ -86,6 +90,33 @@ void AddEvidence(const Finding& finding, nlohmann::ordered_json& object) {
   if (finding.nameTimes) object["name_times"] = TimesObject(*finding.nameTimes);
 }
 
+// The object as compact JSON, as nlohmann's dump writes it, but each string, held as WTF-8, written
+// by JsonString: a lone surrogate in a name is escaped as itself, never replaced.
+std::string JsonText(const nlohmann::ordered_json& value) {
+  switch (value.type()) {
+    case nlohmann::ordered_json::value_t::string:
+      return JsonString(DecodeWtf8(value.get_ref<const std::string&>()));
+    case nlohmann::ordered_json::value_t::object: {
+      std::string text = "{";
+      for (auto member = value.begin(); member != value.end(); ++member) {
+        if (text.size() > 1) text += ',';
+        text += JsonString(DecodeWtf8(member.key())) + ":" + JsonText(member.value());
+      }
+      return text + "}";
+    }
+    case nlohmann::ordered_json::value_t::array: {
+      std::string text = "[";
+      for (const auto& element : value) {
+        if (text.size() > 1) text += ',';
+        text += JsonText(element);
+      }
+      return text + "]";
+    }
+    default:
+      return value.dump();
+  }
+}
+
 }  // namespace
 
 std::string TableText(std::span<const Finding> findings) {
@@ -109,7 +140,7 @@ std::string TableText(std::span<const Finding> findings) {
       // The last column is the size, read best right-aligned.
       AppendCell(text, cells[i], widths[i], i + 1 == kColumns);
     }
-    return Utf8(text) + "\n";
+    return EncodeWtf8(text) + "\n";
   };
   std::array<std::wstring_view, kColumns> titles{};
   std::copy(std::begin(kColumnTitles), std::end(kColumnTitles), titles.begin());
@@ -133,23 +164,23 @@ std::string CsvRecord(const Finding& finding) { return CsvLine(Cells(finding)); 
 std::string JsonLine(const Finding& finding) {
   const auto cells = Cells(finding);
   nlohmann::ordered_json object;
-  object["host"] = Utf8(cells[0]);
-  object["stream"] = Utf8(cells[1]);
-  object["type"] = Utf8(cells[2]);
-  object["content"] = Utf8(cells[3]);
+  object["host"] = EncodeWtf8(cells[0]);
+  object["stream"] = EncodeWtf8(cells[1]);
+  object["type"] = EncodeWtf8(cells[2]);
+  object["content"] = EncodeWtf8(cells[3]);
   if (!finding.contentRead) object["content_read"] = false;
-  object["base"] = Utf8(cells[4]);
+  object["base"] = EncodeWtf8(cells[4]);
   object["size"] = finding.size;
   if (finding.deleted) object["deleted"] = true;
   if (const std::optional<ZoneRecord>& zone = finding.zone) {
     nlohmann::ordered_json fields = nlohmann::ordered_json::object();
     if (zone->zoneId) fields["ZoneId"] = *zone->zoneId;
-    if (zone->hostUrl) fields["HostUrl"] = Utf8(*zone->hostUrl);
-    if (zone->referrerUrl) fields["ReferrerUrl"] = Utf8(*zone->referrerUrl);
+    if (zone->hostUrl) fields["HostUrl"] = EncodeWtf8(*zone->hostUrl);
+    if (zone->referrerUrl) fields["ReferrerUrl"] = EncodeWtf8(*zone->referrerUrl);
     object["zone"] = std::move(fields);
   }
   AddEvidence(finding, object);
-  return object.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
+  return JsonText(object) + "\n";
 }
 
 }  // namespace tessaline::cli

@@ -28,7 +28,9 @@ std::optional<std::wstring> StreamListingRefusal(const std::wstring& path) {
 }
 
 std::optional<std::wstring> FolderRefusal(const std::wstring& folder) {
-  if (!DirectoryExists(folder)) return L"The folder does not exist.";
+  if (!DirectoryExists(folder)) {
+    return FileExists(folder) ? L"Not a folder: it is a file." : L"The folder does not exist.";
+  }
   if (auto refusal = StreamListingRefusal(folder)) return refusal;
   // As in the window, the first character is the drive letter whatever the text is.
   if (!IsNtfsDrive(std::wstring_view(DisplayPath(folder)).substr(0, 1))) {

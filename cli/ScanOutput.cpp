@@ -2,6 +2,7 @@
 
 #include "cli/Console.h"
 #include "cli/RowFormats.h"
+#include "cli/Text.h"
 #include "ops/ScanReport.h"
 #include "platform/win32.h"
 #include "scan/ElapsedTime.h"
@@ -19,6 +20,14 @@ ReportHeader CompletedScanHeader(std::chrono::steady_clock::duration took,
   header.elapsed = L"Elapsed Time: " + FormatElapsedTime(static_cast<std::int32_t>(seconds));
   header.streamsFound = L"Streams Found: " + std::to_wstring(streamsFound);
   return header;
+}
+
+// The window's row, each text as standard output shows it (escaped on a terminal).
+StreamRow ShownRow(const Finding& finding) {
+  StreamRow row = ListRow(finding);
+  row.Caption = OutputText(row.Caption);
+  for (std::wstring& text : row.SubItems) text = OutputText(text);
+  return row;
 }
 
 }  // namespace
@@ -49,7 +58,7 @@ void ScanOutput::Finish(std::chrono::steady_clock::duration took, std::int32_t s
     // The window's export, byte for byte: the same rows, lines, code page and mark.
     std::vector<StreamRow> rows;
     rows.reserve(kept_.size());
-    for (const Finding& finding : kept_) rows.push_back(ListRow(finding));
+    for (const Finding& finding : kept_) rows.push_back(ShownRow(finding));
     const auto header = CompletedScanHeader(took, streamsFound);
     WriteOut(EncodeReport(JoinReportLines(ScanReportLines(header, rows)), GetACP()));
   }

@@ -42,7 +42,7 @@ int RefuseStreamPath(const std::wstring& path) {
 std::optional<int> Refusal(const std::optional<StreamArgument>& stream, const std::wstring& typed) {
   if (!stream) return RefuseStreamPath(typed);
   if (stream->path.HostText().empty()) {
-    WriteError(typed + L": no mapped drive holds this path");
+    WriteError(typed + L": " + UntakenReason(typed));
     return kBadUsage;
   }
   if (const std::optional<std::wstring> refusal =
@@ -66,6 +66,26 @@ bool ReadStandardInput(BYTE* buffer, DWORD count, DWORD& delivered) {
     return false;
   }
   return true;
+}
+
+// Extract onto a device, a FIFO or a terminal: written into as it stands, as a shell's ">" writes,
+// never replaced by a file of that name.
+int ExtractInto(const StreamArgument& stream, const FileArgument& target) {
+  Problems problems;
+  FileHandle out(CreateFileW(target.path.c_str(), GENERIC_WRITE,
+                             FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
+                             nullptr));
+  if (!out.Valid()) {
+    problems.Report(target.shown, GetLastError());
+    return problems.ExitStatus();
+  }
+  CopyFault fault = CopyFault::None;
+  if (CopyStreamToWriter(stream.path, FileWriter(out.Get()), fault)) {
+    WriteLine(target.shown);
+  } else if (fault != CopyFault::Interrupted) {
+    problems.Report(fault == CopyFault::Target ? target.shown : stream.shown, GetLastError());
+  }
+  return problems.ExitStatus();
 }
 
 }  // namespace
@@ -95,7 +115,7 @@ int Delete(const std::vector<std::wstring>& streamPaths, bool dryRun) {
   return problems.ExitStatus();
 }
 
-int Extract(const std::wstring& streamPath, const std::optional<std::wstring>& output) {
+int Extract(const std::wstring& streamPath, const std::optional<FileArgument>& output) {
   const auto stream = TakeStreamArgument(streamPath);
   if (const auto refused = Refusal(stream, streamPath)) return *refused;
   Problems problems;
@@ -105,7 +125,7 @@ int Extract(const std::wstring& streamPath, const std::optional<std::wstring>& o
     return problems.ExitStatus();
   }
   CopyFault fault = CopyFault::None;
-  if (output == L"-") {
+  if (output && output->path == L"-") {
     // A failed standard output is told once, by the program's last flush.
     if (!CopyStreamToWriter(source, WriteStandardOutput, fault) &&
         fault != CopyFault::Target && fault != CopyFault::Interrupted) {
@@ -120,7 +140,16 @@ int Extract(const std::wstring& streamPath, const std::optional<std::wstring>& o
   const ExactPath folder = output ? ExactPath() : CurrentFolder();
   std::wstring target;
   if (output) {
-    target = *output;
+    target = output->path;
+    switch (OutputPathKind(target)) {
+      case OutputKind::Refused:
+        WriteError(output->shown + L": not a file, a device or a pipe that a copy can be written to");
+        return kBadUsage;
+      case OutputKind::WrittenInto:
+        return ExtractInto(*stream, *output);
+      case OutputKind::File:
+        break;
+    }
   } else if (folder.Empty()) {
     target = FullPathFromArgument(outputName);
   } else {
@@ -128,18 +157,18 @@ int Extract(const std::wstring& streamPath, const std::optional<std::wstring>& o
     target = child ? child->Win32() : outputName;
   }
   // The copy takes the target's name only when complete: nothing partial ever stands there.
+  const std::wstring shownTarget = output ? output->shown : DisplayPath(target);
   if (!CopyStreamToFile(source, target, &fault)) {
     if (fault != CopyFault::Interrupted) {
-      problems.Report(fault == CopyFault::Target ? DisplayPath(target) : stream->shown,
-                      GetLastError());
+      problems.Report(fault == CopyFault::Target ? shownTarget : stream->shown, GetLastError());
     }
   } else {
-    WriteLine(DisplayPath(target));
+    WriteLine(shownTarget);
   }
   return problems.ExitStatus();
 }
 
-int Add(const std::wstring& streamPath, const std::wstring& source) {
+int Add(const std::wstring& streamPath, const FileArgument& source) {
   const auto stream = TakeStreamArgument(streamPath);
   if (const auto refused = Refusal(stream, streamPath)) return *refused;
   Problems problems;
@@ -153,11 +182,11 @@ int Add(const std::wstring& streamPath, const std::wstring& source) {
   bool added = false;
   std::wstring keptCopy;
   std::wstring sourceName = L"(standard input)";
-  if (source == L"-") {
+  if (source.path == L"-") {
     added = CreateStreamFromReader(stream->path, ReadStandardInput, fault, &keptCopy);
   } else {
-    sourceName = DisplayPath(source);
-    FileHandle file(CreateFileW(source.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+    sourceName = source.shown;
+    FileHandle file(CreateFileW(source.path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
                                 OPEN_EXISTING, 0, nullptr));
     if (!file.Valid()) {
       problems.Report(sourceName, GetLastError());

@@ -1,7 +1,11 @@
 #include "cli/Subcommands.h"
 
 #include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <cstdint>
 #include <iostream>
+#include <limits>
 #include <map>
 #include <optional>
 #include <memory>
@@ -11,28 +15,60 @@
 #include "cli/Console.h"
 #include "cli/Text.h"
 #include "cli/TypedPaths.h"
+#include "platform/Console.h"
+#include "platform/ExactPath.h"
+#include "platform/Wtf8.h"
 
 namespace tessaline::cli {
 namespace {
 
 // Folders and files are taken here, once; stream arguments go on as typed, for the commands to
 // split before their hosts are taken.
+// Arguments reach CLI11 as WTF-8 (main.cpp), which keeps a lone surrogate; they are read back
+// the same way, never as UTF-8, which would put U+FFFD in its place.
+std::wstring Typed(const std::string& argument) { return DecodeWtf8(argument); }
+
 std::wstring Taken(const std::string& argument) {
-  const std::wstring typed = FromUtf8(argument);
+  const std::wstring typed = Typed(argument);
   std::wstring taken = TakeArgumentPath(typed);
-  if (taken.empty() && !typed.empty()) throw UnmappedPath(argument);
+  if (taken.empty() && !typed.empty()) throw UnmappedPath(argument, EncodeWtf8(UntakenReason(typed)));
   return taken;
 }
 
-// The option's value taken as a path while it is parsed; "-" (standard input or output) stays
-// where `dash` allows it.
-CLI::Validator TakenPath(bool dash = false) {
+// The option's value taken as a path while it is parsed.
+CLI::Validator TakenPath() {
   return CLI::Validator(
-      [dash](std::string& value) {
-        if (!(dash && value == "-")) value = Utf8(Taken(value));
+      [](std::string& value) {
+        value = EncodeWtf8(Taken(value));
         return std::string();
       },
       std::string());
+}
+
+// extract's output or add's source, taken once the command line is read.
+FileArgument TakenFile(const std::string& argument, bool output) {
+  const std::wstring typed = Typed(argument);
+  if (typed == L"-" || (output && NamesStandardOutput(typed))) return {L"-", L"-"};
+  const std::wstring path = Taken(argument);
+  return {path, IsPosixArgument(typed) ? typed : DisplayPath(path)};
+}
+
+// --offset: decimal digits whose value fits in 64 bits. CLI11 alone would take "-1" and a value
+// past 2^64, which then failed as an unreadable boot sector instead of a usage error.
+CLI::Validator ByteOffset() {
+  return CLI::Validator(
+      [](std::string& text) {
+        std::uint64_t value = 0;
+        const char* end = text.data() + text.size();
+        const auto [stop, error] = std::from_chars(text.data(), end, value);
+        if (text.empty() || !std::isdigit(static_cast<unsigned char>(text[0])) ||
+            error != std::errc() || stop != end) {
+          return "not a byte offset (decimal digits, at most " +
+                 std::to_string(std::numeric_limits<std::uint64_t>::max()) + "): " + text;
+        }
+        return std::string();
+      },
+      "UINT64");
 }
 
 // --format's names bound to the enum: CLI11 checks the name, then its transformer gives the value.
@@ -88,6 +124,7 @@ void AddScan(CLI::App& app, int& status) {
           ->transform(TakenPath());
   CLI::Option* offset = scan->add_option("--offset", arguments->options.offset,
                                          "Byte offset of the volume inside --image")
+                            ->check(ByteOffset())
                             ->needs(image);
   CLI::Option* raw =
       scan->add_flag("--raw", arguments->options.raw,
@@ -126,9 +163,9 @@ void AddScan(CLI::App& app, int& status) {
   scan->callback([&status, arguments, image, mft] {
     ScanOptions& options = arguments->options;
     if (*image || *mft) {
-      options.image = FromUtf8(*image ? arguments->image : arguments->mft);
+      options.image = Typed(*image ? arguments->image : arguments->mft);
       options.mft = static_cast<bool>(*mft);
-      options.folder = arguments->folder.empty() ? L"\\" : FromUtf8(arguments->folder);
+      options.folder = arguments->folder.empty() ? L"\\" : Typed(arguments->folder);
     } else if (arguments->folder.empty()) {
       throw CLI::ValidationError("FOLDER is required unless --image or --mft is given");
     } else {
@@ -137,7 +174,7 @@ void AddScan(CLI::App& app, int& status) {
     if (options.deleted && !options.image && !options.raw) {
       throw CLI::ValidationError("--deleted needs --image, --raw or --mft");
     }
-    options.mask = FromUtf8(arguments->mask);
+    options.mask = Typed(arguments->mask);
     for (const std::string& name : arguments->hashes) {
       const HashAlgorithm algorithm = *HashAlgorithmNamed(FromUtf8(name));
       // A name given twice is one digest, in its first place.
@@ -170,9 +207,9 @@ void AddUnblock(CLI::App& app, int& status) {
                     "Print what would be removed, remove nothing");
   unblock->callback([&status, arguments] {
     for (const std::string& path : arguments->paths) {
-      arguments->options.paths.push_back(FromUtf8(path));
+      arguments->options.paths.push_back(Typed(path));
     }
-    arguments->options.mask = FromUtf8(arguments->mask);
+    arguments->options.mask = Typed(arguments->mask);
     Starting();
     status = Unblock(arguments->options);
   });
@@ -190,7 +227,7 @@ void AddDelete(CLI::App& app, int& status) {
   remove->add_flag("--dry-run", arguments->dryRun, "Print what would be removed, remove nothing");
   remove->callback([&status, arguments] {
     std::vector<std::wstring> streams;
-    for (const std::string& stream : arguments->streams) streams.push_back(FromUtf8(stream));
+    for (const std::string& stream : arguments->streams) streams.push_back(Typed(stream));
     Starting();
     status = Delete(streams, arguments->dryRun);
   });
@@ -210,13 +247,12 @@ void AddExtract(CLI::App& app, int& status) {
                  "and a failed copy leaves an earlier file of that name as it was.");
   extract->add_option("STREAMPATH", arguments->stream, "The stream, as host:name")->required();
   CLI::Option* output =
-      extract->add_option("-o,--output", arguments->file, "Output file, - for standard output")
-          ->transform(TakenPath(true));
+      extract->add_option("-o,--output", arguments->file, "Output file, - for standard output");
   extract->callback([&status, arguments, output] {
-    std::optional<std::wstring> target;
-    if (*output) target = FromUtf8(arguments->file);
+    std::optional<FileArgument> target;
+    if (*output) target = TakenFile(arguments->file, true);
     Starting();
-    status = Extract(FromUtf8(arguments->stream), target);
+    status = Extract(Typed(arguments->stream), target);
   });
 }
 
@@ -226,19 +262,18 @@ void AddAdd(CLI::App& app, int& status) {
       "add", "Create or replace the stream HOST:NAME with the content of FILE (- reads standard "
              "input); an existing stream stays as it was when the copy fails or is interrupted.");
   add->add_option("HOST:NAME", arguments->stream, "The stream to write")->required();
-  add->add_option("FILE", arguments->file, "Source file, - for standard input")
-      ->required()
-      ->transform(TakenPath(true));
+  add->add_option("FILE", arguments->file, "Source file, - for standard input")->required();
   add->callback([&status, arguments] {
+    const FileArgument source = TakenFile(arguments->file, false);
     Starting();
-    status = Add(FromUtf8(arguments->stream), FromUtf8(arguments->file));
+    status = Add(Typed(arguments->stream), source);
   });
 }
 
 }  // namespace
 
-UnmappedPath::UnmappedPath(const std::string& typed)
-    : CLI::ParseError("UnmappedPath", typed + ": no mapped drive holds this path", kBadUsage) {}
+UnmappedPath::UnmappedPath(const std::string& typed, const std::string& reason)
+    : CLI::ParseError("UnmappedPath", typed + ": " + reason, kBadUsage) {}
 
 void AddSubcommands(CLI::App& app, int& status) {
   AddScan(app, status);

@@ -8,11 +8,12 @@
 
 namespace tessaline::cli {
 
-// A path argument that no mapped drive holds. Raised while the arguments are parsed, so it takes
-// CLI11's error path; it is told on one line, without the help a misspelt option gets.
+// A path argument that cannot be taken: no mapped drive holds it, or no Windows path can name it
+// (cli/TypedPaths.h's UntakenReason). Raised while the arguments are parsed, so it takes CLI11's
+// error path; it is told on one line, without the help a misspelt option gets. Both texts WTF-8.
 class UnmappedPath : public CLI::ParseError {
  public:
-  explicit UnmappedPath(const std::string& typed);
+  UnmappedPath(const std::string& typed, const std::string& reason);
 };
 
 // Registers scan, unblock, delete, extract and add on `app`. The callback of the subcommand the

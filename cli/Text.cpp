@@ -1,6 +1,10 @@
 #include "cli/Text.h"
 
 #include <climits>
+#include <type_traits>
+
+#include "platform/Console.h"
+#include "platform/Wtf8.h"
 
 #include "platform/win32.h"
 
@@ -17,7 +21,30 @@ std::string Utf8(std::wstring_view text) {
   return bytes;
 }
 
-std::wstring TerminalText(std::wstring_view text) {
+namespace {
+
+// Characters that reorder or break the line a terminal shows.
+bool IsLayoutControl(char32_t c) {
+  return c == 0x061C || c == 0x200E || c == 0x200F || (c >= 0x202A && c <= 0x202E) ||
+         (c >= 0x2066 && c <= 0x2069) || c == 0x2028 || c == 0x2029;
+}
+
+bool IsHighSurrogate(char32_t c) { return c >= 0xD800 && c <= 0xDBFF; }
+bool IsLowSurrogate(char32_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
+
+char32_t Unit(wchar_t c) { return static_cast<char32_t>(static_cast<std::make_unsigned_t<wchar_t>>(c)); }
+
+// Whether the unit at `i` is a surrogate without its other half.
+bool IsLoneSurrogate(std::wstring_view text, std::size_t i) {
+  const char32_t c = Unit(text[i]);
+  if (IsHighSurrogate(c)) return i + 1 >= text.size() || !IsLowSurrogate(Unit(text[i + 1]));
+  if (IsLowSurrogate(c)) return i == 0 || !IsHighSurrogate(Unit(text[i - 1]));
+  return false;
+}
+
+}  // namespace
+
+std::wstring TerminalText(std::wstring_view text, bool onTerminal) {
   std::wstring out;
   out.reserve(text.size());
   const auto octal = [&out](unsigned byte) {
@@ -26,8 +53,9 @@ std::wstring TerminalText(std::wstring_view text) {
     out += static_cast<wchar_t>(L'0' + ((byte >> 3) & 7));
     out += static_cast<wchar_t>(L'0' + (byte & 7));
   };
-  for (const wchar_t c : text) {
-    const auto code = static_cast<unsigned>(c);
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const wchar_t c = text[i];
+    const auto code = static_cast<unsigned>(Unit(c));
     const wchar_t* named = nullptr;
     switch (code) {
       case 0x07: named = L"\\a"; break;
@@ -37,20 +65,64 @@ std::wstring TerminalText(std::wstring_view text) {
       case 0x0B: named = L"\\v"; break;
       case 0x0C: named = L"\\f"; break;
       case 0x0D: named = L"\\r"; break;
+      case L'\\': named = onTerminal ? L"\\\\" : nullptr; break;
       default: break;
     }
     if (named != nullptr) {
       out += named;
     } else if (code < 0x20 || code == 0x7F) {
       octal(code);
-    } else if (code >= 0x80 && code <= 0x9F) {
-      octal(0xC0 | (code >> 6));
-      octal(0x80 | (code & 0x3F));
+    } else if ((code >= 0x80 && code <= 0x9F) ||
+               (onTerminal && (IsLayoutControl(code) || IsLoneSurrogate(text, i)))) {
+      for (const char byte : EncodeWtf8(text.substr(i, 1))) octal(static_cast<unsigned char>(byte));
     } else {
       out += c;
     }
   }
   return out;
+}
+
+std::wstring OutputText(std::wstring_view text) {
+  static const bool terminal = StandardOutputIsTerminal();
+  return terminal ? TerminalText(text, true) : std::wstring(text);
+}
+
+std::string JsonString(std::wstring_view text) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string out = "\"";
+  const auto unicodeEscape = [&out](char32_t unit) {
+    out += "\\u";
+    for (int shift = 12; shift >= 0; shift -= 4) out += kHex[(unit >> shift) & 0xF];
+  };
+  std::size_t plain = 0;  // start of the run of characters written as their UTF-8
+  const auto flush = [&](std::size_t end) {
+    out += EncodeWtf8(text.substr(plain, end - plain));
+  };
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char32_t c = Unit(text[i]);
+    const char* named = nullptr;
+    switch (c) {
+      case U'"': named = "\\\""; break;
+      case U'\\': named = "\\\\"; break;
+      case U'\b': named = "\\b"; break;
+      case U'\f': named = "\\f"; break;
+      case U'\n': named = "\\n"; break;
+      case U'\r': named = "\\r"; break;
+      case U'\t': named = "\\t"; break;
+      default: break;
+    }
+    const bool lone = IsLoneSurrogate(text, i);
+    if (named == nullptr && c >= 0x20 && !lone) continue;
+    flush(i);
+    if (named != nullptr) {
+      out += named;
+    } else {
+      unicodeEscape(c);
+    }
+    plain = i + 1;
+  }
+  flush(text.size());
+  return out + "\"";
 }
 
 std::wstring FromUtf8(std::string_view text) {

@@ -35,13 +35,32 @@ std::wstring_view DriveStreamHost(std::wstring_view typed) {
 
 std::wstring TakeArgumentPath(const std::wstring& typed) {
   if (IsExactPath(typed)) return typed;
-  const std::wstring full = FullPathFromArgument(typed);
-  const std::wstring taken = ExactPath::FromTyped(full).Win32();
-  // A path no drive covers stays as it came, for the operation to refuse.
-  return taken.empty() ? full : taken;
+  if (IsPosixArgument(typed)) {
+    // Resolved by POSIX rules, once; a name that POSIX reaches ("payload.", "sp ", "aux.txt") is
+    // the object's own and is not read again by Windows' rules.
+    return ExactPath::FromResolved(FullPathFromArgument(typed)).Win32();
+  }
+  // A drive path, normalised once as Windows normalises typed text; text that cannot be made a
+  // full path stays as it came, for the operation to refuse.
+  const std::wstring taken = ExactPath::FromTyped(typed).Win32();
+  return taken.empty() ? typed : taken;
 }
 
-std::optional<StreamArgument> TakeStreamArgument(const std::wstring& typed) {
+bool NamesStandardOutput(const std::wstring& typed) {
+  return typed == L"-" || (IsPosixArgument(typed) && typed == L"/dev/stdout");
+}
+
+std::wstring UntakenReason(const std::wstring& typed) {
+  if (IsPosixArgument(typed) && typed.find(L'\\') != std::wstring::npos) {
+    return L"a \\ in a POSIX path would be read as a separator and name another object";
+  }
+  return L"no mapped drive holds this path";
+}
+
+namespace {
+
+// The stream a "host:name" argument names, or nothing.
+std::optional<ExactPath> TakeStream(const std::wstring& typed) {
   // Only a drive path has a drive's colon to pass over; in any other argument the first colon
   // starts the stream name ("k:small" on Linux).
   std::wstring_view host;
@@ -57,10 +76,26 @@ std::optional<StreamArgument> TakeStreamArgument(const std::wstring& typed) {
     name = name.substr(0, colon);
   }
   if (!IsUsableStreamName(name)) return std::nullopt;
-  StreamArgument stream;
   const std::wstring taken = TakeArgumentPath(std::wstring(host));
-  stream.path = ExactPath::Stream(ExactPath::FromTyped(taken), name);
-  stream.shown = DisplayPath(taken) + L":" + std::wstring(name);
+  return ExactPath::Stream(ExactPath::FromTyped(taken), name);
+}
+
+}  // namespace
+
+std::wstring ArgumentForm(const ExactPath& path) {
+  std::wstring plain = path.Plain();
+  if (!IsExactPath(path.Win32())) return plain;
+  const bool same = path.IsStream() ? TakeStream(plain) == path
+                                    : TakeArgumentPath(plain) == path.Win32();
+  return same ? plain : path.Win32();
+}
+
+std::optional<StreamArgument> TakeStreamArgument(const std::wstring& typed) {
+  std::optional<ExactPath> path = TakeStream(typed);
+  if (!path) return std::nullopt;
+  StreamArgument stream;
+  stream.path = std::move(*path);
+  stream.shown = ArgumentForm(stream.path);
   return stream;
 }
 

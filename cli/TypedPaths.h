@@ -11,12 +11,25 @@
 
 namespace tessaline::cli {
 
-// The exact path an argument names; a "\\?\" argument stays as typed.
+// The exact path an argument names: a "\\?\" argument as typed, a drive path normalised once as
+// Windows normalises it, a POSIX argument (Linux) resolved by POSIX rules with nothing trimmed.
+// Empty when no drive holds a POSIX argument, or when no Windows path can name it.
 std::wstring TakeArgumentPath(const std::wstring& typed);
+// Whether an output name means standard output: "-", or on Linux "/dev/stdout", which is written
+// into as standard output is, never replaced by a file.
+bool NamesStandardOutput(const std::wstring& typed);
+// Why TakeArgumentPath gave nothing for `typed`, for a message.
+std::wstring UntakenReason(const std::wstring& typed);
+
+// The path as a row or result line prints it: the plain form ("N:\d\a.txt:s") when, typed back as
+// an argument, it names this very object, else the exact "\\?\" form ("\\?\N:\d\payload.",
+// "\\?\N:\d\aux.txt"). So whatever is printed, pasted back, reaches what was printed.
+std::wstring ArgumentForm(const ExactPath& path);
 
 struct StreamArgument {
   ExactPath path;      // the stream: its host taken, its name as typed without a ":$DATA" type
-  std::wstring shown;  // "N:\dir\h.txt:name", for output and messages
+  std::wstring shown;  // "N:\dir\h.txt:name", or the "\\?\" form where the plain one would name
+                       // another object (ArgumentForm), for output and messages
 };
 
 // "host:name" or "host:name:$DATA" (the type in any letter case) with a usable name, or nothing:

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "generated/Version.h"
 #include "ops/Interruption.h"
 #include "platform/Console.h"
+#include "platform/Wtf8.h"
 #include "platform/uFuncUtils.h"
 
 namespace {
@@ -26,11 +28,12 @@ std::string HelpFor(const CLI::App& app) {
   return app.help();
 }
 
-// The arguments as UTF-8, program name left out, last first as CLI11 takes them.
+// The arguments as WTF-8, which keeps a lone surrogate (UTF-8 would replace it, and the name
+// would be another's), program name left out, last first as CLI11 takes them.
 std::vector<std::string> ParseOrder(int argc, char** argv) {
   std::vector<std::string> arguments;
   for (const std::wstring& argument : CommandLineArguments(argc, argv)) {
-    arguments.push_back(Utf8(argument));
+    arguments.push_back(tessaline::EncodeWtf8(argument));
   }
   if (!arguments.empty()) arguments.erase(arguments.begin());
   std::reverse(arguments.begin(), arguments.end());
@@ -58,11 +61,17 @@ int main(int argc, char** argv) {
   int status = kAllDone;
   AddSubcommands(app, status);
 
+  // Bytes no text gives back would be read with U+FFFD in their place: another name.
+  if (const std::optional<std::string> undecodable = UndecodableArgument(argc, argv)) {
+    std::cerr << "tessaline-cli: " << *undecodable
+              << ": not an argument this program can read (bytes that are not UTF-8 or WTF-8)\n";
+    return kBadUsage;
+  }
   // The parse ends in the callback of the subcommand named, which runs the command.
   try {
     app.parse(ParseOrder(argc, argv));
   } catch (const UnmappedPath& unmapped) {
-    WriteError(FromUtf8(unmapped.what()));
+    WriteError(tessaline::DecodeWtf8(unmapped.what()));
     status = kBadUsage;
   } catch (const CLI::ParseError& error) {
     // --help and --version end the parse with success, if their text arrives.

@@ -9,17 +9,27 @@
 
 #include "platform/win32.h"
 
-// Every argument, the program's name first. On Windows they come from the wide command line, so
-// names outside the ANSI code page arrive whole; on Linux argv is UTF-8.
+// Every argument, the program's name first, decoded losslessly. On Windows they come from the
+// wide command line, so names outside the ANSI code page, and a lone surrogate, arrive whole; on
+// Linux argv's bytes are read as WTF-8 (platform/Wtf8.h), so a name holding an unpaired surrogate
+// can be typed as ntfs-3g shows it.
 std::vector<std::wstring> CommandLineArguments(int argc, char** argv);
 
-// A path as typed on the command line made a full Windows path ("N:\\dir\\a.txt:s"). On Windows a
-// relative path is completed from the current directory as Windows does. On Linux (the rule
-// ArgumentPathRule states): a drive path is one that starts with a mapped letter and ":\", or a
-// "\\?\" path, and stays as it is; anything else is a POSIX path, made absolute from the current
+// The first argument whose bytes no wide text gives back (Linux: bytes that are not WTF-8, which
+// would otherwise be read with U+FFFD in place of what they hold and name another object), or
+// nothing. Nothing on Windows, where arguments are UTF-16 already.
+std::optional<std::string> UndecodableArgument(int argc, char** argv);
+
+// Whether an argument is a POSIX path (Linux only, by the rule ArgumentPathRule states): not a
+// drive path, which starts with a mapped letter and ":\", nor a "\\?\" path. On Windows no
+// argument is.
+bool IsPosixArgument(const std::wstring& argument);
+
+// A POSIX argument made a full Windows path ("N:\\dir\\a.txt:s"): made absolute from the current
 // directory and resolved by POSIX rules ("..", links on the way), then given the drive that
-// covers it. Empty when no drive covers it: the caller refuses it, where an unchanged text would
-// be read as a path on the current drive.
+// covers it. Nothing of a component is trimmed or read as a device: the result names the object
+// the POSIX path names. Empty when no drive covers it: the caller refuses it, where an unchanged
+// text would be read as a path on the current drive.
 std::wstring FullPathFromArgument(const std::wstring& argument);
 
 // Whether an argument is a drive path by that rule (Windows: any "X:" start or "\\?\"), so that
@@ -27,8 +37,18 @@ std::wstring FullPathFromArgument(const std::wstring& argument);
 // of the file "k").
 bool IsDriveArgument(const std::wstring& argument);
 
-// The rule FullPathFromArgument follows, in a sentence for a program's help.
+// The rule arguments are taken by, in a sentence for a program's help.
 std::wstring ArgumentPathRule();
+
+// What stands at an output path (a full path, as an argument is taken) for a command that writes a
+// file there.
+enum class OutputKind {
+  File,      // nothing, a regular file or a link: a new file takes the name once complete
+  WrittenInto,  // a character device, a FIFO or a terminal (a pipe or console on Windows): written
+                // into as it is, never replaced
+  Refused,   // a directory, a socket, a block device: nothing to write a copy into
+};
+OutputKind OutputPathKind(const std::wstring& path);
 
 // Puts the standard streams into byte mode (no CR LF translation on Windows, so a copied stream
 // and a report leave exactly as they are) and the Windows console into UTF-8 output.
@@ -36,6 +56,8 @@ void PrepareStandardStreams();
 
 // True when standard error is a terminal (a console window on Windows), false for a pipe or file.
 bool StandardErrorIsTerminal();
+// The same for standard output.
+bool StandardOutputIsTerminal();
 
 // The system's one-line text for a Win32 error code ("Access is denied."), without a line break.
 std::wstring SystemErrorMessage(DWORD error);

@@ -49,6 +49,10 @@ ExactPath ExactPath::FromTyped(std::wstring_view typed) {
   return full.empty() ? ExactPath() : ExactPath(Exact(full));
 }
 
+ExactPath ExactPath::FromResolved(std::wstring_view fullPath) {
+  return IsDriveAbsolute(fullPath) ? ExactPath(Exact(fullPath)) : ExactPath();
+}
+
 std::optional<ExactPath> ExactPath::Child(const ExactPath& folder, std::wstring_view name) {
   if (name.empty() || name == L"." || name == L".." ||
       name.find_first_of(L"\\/:") != std::wstring_view::npos) {

@@ -7,8 +7,8 @@
 // it carries.
 //
 // Only text a person typed (the folder box, the creation dialog, a command-line argument) is
-// parsed, once, the way Windows parses it, at the moment it is taken; from then on the exact
-// path travels with it, as the ExactPath value below, down to the call that hands it to the OS.
+// parsed, once, at the moment it is taken: the way Windows parses it, or for a POSIX argument on
+// Linux by POSIX rules, which trim nothing; from then on the exact path travels with it, as the ExactPath value below, down to the call that hands it to the OS.
 #pragma once
 
 #include <cstddef>
@@ -31,8 +31,9 @@ inline bool IsExactPath(std::wstring_view path) { return path.starts_with(kExact
 // is tested, would take it for part of the name. Nothing of the name is trimmed, so "x." and " "
 // are reached as they are.
 //
-// It is built three ways only, so no layer parses a listed name again: from typed text, from a
-// listed name under a folder, and from a host and a stream name. An empty one names nothing (an
+// It is built three ways only, so no layer parses a listed name again: from typed text (Windows'
+// rules, or a POSIX path already resolved), from a listed name under a folder, and from a host and
+// a stream name. An empty one names nothing (an
 // image's host, which has no path outside the image).
 class ExactPath {
  public:
@@ -45,6 +46,10 @@ class ExactPath {
   // to refuse. Empty when the text cannot be made a full path. A stream is never split from typed
   // text here: whoever reads "host:name" from a person splits it and calls Stream.
   static ExactPath FromTyped(std::wstring_view typed);
+  // A full drive path that already names its object component by component ("N:\\d\\payload."),
+  // as a POSIX argument resolved by POSIX rules is: made exact with nothing trimmed or read as a
+  // device, since the POSIX name it came from is the object's own. Empty for any other text.
+  static ExactPath FromResolved(std::wstring_view fullPath);
   // A name read from the volume, under an exact folder. Nothing (with the last error
   // ERROR_INVALID_NAME) when the name cannot be one component of a Win32 path: empty, "." or
   // "..", or holding "\", "/" or ":". Such an entry cannot be opened by any Win32 path, and

@@ -24,12 +24,14 @@ class RawDevice {
   virtual bool ReadAt(std::uint64_t offset, std::span<std::byte> out) = 0;
 };
 
-// Opens an image file or a device for reading. Nothing, with the Win32 error in `error`, when it
+// Opens an image file or a device for reading. On Linux `path` may also be a POSIX path ("/…"),
+// as FindVolumeBeneath gives the source of a mount that no drive holds. Nothing, with the Win32 error in `error`, when it
 // cannot be opened (ERROR_ACCESS_DENIED for a device without the rights to read it).
 std::unique_ptr<RawDevice> OpenRawDevice(const std::wstring& path, DWORD& error);
 
 // Where a folder's volume can be read: `device` for OpenRawDevice and `inside`, the folder's
 // path from that volume's root ("\docs\sub", "\" for the root itself).
+// On Linux `device` is a drive path, or the source's POSIX path when no drive holds it.
 struct VolumeBeneath {
   std::wstring device;
   std::wstring inside;

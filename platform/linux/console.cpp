@@ -1,6 +1,7 @@
 // The console helpers on Linux: argv is UTF-8, streams are bytes already, and the error texts are
 // those Windows gives for the codes this layer produces.
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -12,6 +13,7 @@
 
 #include "platform/Console.h"
 #include "platform/ExactPath.h"
+#include "platform/Wtf8.h"
 #include "platform/linux/path.h"
 #include "platform/linux/unicode.h"
 
@@ -19,8 +21,15 @@ using namespace tessaline::platform;
 
 std::vector<std::wstring> CommandLineArguments(int argc, char** argv) {
   std::vector<std::wstring> arguments;
-  for (int i = 0; i < argc; ++i) arguments.push_back(FromUtf8(argv[i]));
+  for (int i = 0; i < argc; ++i) arguments.push_back(tessaline::DecodeWtf8(argv[i]));
   return arguments;
+}
+
+std::optional<std::string> UndecodableArgument(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    if (!tessaline::IsWtf8(argv[i])) return std::string(argv[i]);
+  }
+  return std::nullopt;
 }
 
 namespace {
@@ -77,22 +86,42 @@ std::string ResolvePosix(const std::string& absolute) {
 
 bool IsDriveArgument(const std::wstring& argument) { return IsDrivePath(argument); }
 
+bool IsPosixArgument(const std::wstring& argument) { return !IsDrivePath(argument); }
+
 std::wstring FullPathFromArgument(const std::wstring& argument) {
   if (argument.empty() || IsDrivePath(argument)) return argument;
-  std::string posix = ToUtf8(argument);
+  std::string posix = ToWtf8(argument);
   if (posix[0] != '/') {
     char buffer[PATH_MAX];
     if (getcwd(buffer, sizeof buffer) == nullptr) return {};
     posix = std::string(buffer) + "/" + posix;
   }
-  return WindowsPathFromPosix(ResolvePosix(posix));
+  const std::string resolved = ResolvePosix(posix);
+  // A "\" in a POSIX name would be a separator in the Windows path and name another object.
+  if (resolved.find('\\') != std::string::npos) return {};
+  return WindowsPathFromPosix(resolved);
 }
 
 std::wstring ArgumentPathRule() {
   return L"Paths: N:\\… (a mapped drive letter, a colon and a backslash) and \\\\?\\… are drive "
-         L"paths; anything else is a POSIX path, resolved from the current folder by POSIX rules "
-         L"(.. included) and given the drive whose folder holds it (TESSALINE_DRIVES, else C: for / "
-         L"and D: on for the mounted ntfs-3g volumes).";
+         L"paths, N:\\… normalised as Windows does; anything else is a POSIX path, its bytes read "
+         L"as WTF-8, resolved from the current folder by POSIX rules (.. included) with nothing "
+         L"trimmed, and given the drive whose folder holds it (TESSALINE_DRIVES, else C: for / and "
+         L"D: on for the mounted ntfs-3g volumes).";
+}
+
+OutputKind OutputPathKind(const std::wstring& path) {
+  ResolvedPath resolved;
+  DWORD error = ERROR_SUCCESS;
+  if (!ResolvePath(path, PathUse::Create, resolved, error) || !resolved.hostExists ||
+      resolved.hasStream) {
+    return OutputKind::File;  // the copy's own open tells what is wrong, if anything
+  }
+  struct stat info {};
+  if (lstat(resolved.host.c_str(), &info) != 0) return OutputKind::File;
+  if (S_ISREG(info.st_mode) || S_ISLNK(info.st_mode)) return OutputKind::File;
+  if (S_ISCHR(info.st_mode) || S_ISFIFO(info.st_mode)) return OutputKind::WrittenInto;
+  return OutputKind::Refused;
 }
 
 void PrepareStandardStreams() {}
@@ -145,6 +174,7 @@ InterruptsHeld::~InterruptsHeld() {
 }
 
 bool StandardErrorIsTerminal() { return isatty(STDERR_FILENO) == 1; }
+bool StandardOutputIsTerminal() { return isatty(STDOUT_FILENO) == 1; }
 
 // The system message texts of Windows for every code the layer's errno table and its functions
 // set. https://learn.microsoft.com/windows/win32/debug/system-error-codes--0-499-

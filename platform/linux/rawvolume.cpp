@@ -54,10 +54,15 @@ bool Within(const std::string& path, const std::string& prefix) {
 // at "C:\dev\sdb1"); the open is read-only and never changes what it opens.
 std::unique_ptr<RawDevice> OpenRawDevice(const std::wstring& path, DWORD& error) {
   ResolvedPath resolved;
-  if (!ResolvePath(path, PathUse::Existing, resolved, error)) return nullptr;
-  if (resolved.hasStream || resolved.hostIsDirectory) {
-    error = ERROR_INVALID_PARAMETER;
-    return nullptr;
+  if (path.starts_with(L'/')) {
+    // The source of a mount that no drive holds, as FindVolumeBeneath names it.
+    resolved.host = ToWtf8(path);
+  } else {
+    if (!ResolvePath(path, PathUse::Existing, resolved, error)) return nullptr;
+    if (resolved.hasStream || resolved.hostIsDirectory) {
+      error = ERROR_INVALID_PARAMETER;
+      return nullptr;
+    }
   }
   const int fd = open(resolved.host.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
@@ -102,11 +107,10 @@ bool FindVolumeBeneath(const std::wstring& folder, VolumeBeneath& out, DWORD& er
     error = ERROR_NOT_SUPPORTED;
     return false;
   }
-  const std::wstring device = WindowsPathFromPosix(bestSource);
-  if (device.empty()) {
-    error = ERROR_PATH_NOT_FOUND;
-    return false;
-  }
+  // The source by its drive path where a drive holds it, else by its POSIX path: the volume is
+  // read however it is mounted, wherever its image lies.
+  std::wstring device = WindowsPathFromPosix(bestSource);
+  if (device.empty()) device = FromWtf8(bestSource);
   std::string inside = bestRoot == "/" ? "" : bestRoot;
   if (bestPoint != "/" || path != "/") inside += path.substr(bestPoint == "/" ? 0 : bestPoint.size());
   std::wstring text = FromWtf8(inside.empty() ? "/" : inside);

@@ -22,6 +22,10 @@ std::vector<std::wstring> CommandLineArguments(int, char**) {
   return arguments;
 }
 
+std::optional<std::string> UndecodableArgument(int, char**) { return std::nullopt; }
+
+bool IsPosixArgument(const std::wstring&) { return false; }
+
 std::wstring FullPathFromArgument(const std::wstring& argument) {
   const DWORD size = GetFullPathNameW(argument.c_str(), 0, nullptr, nullptr);
   if (size == 0) return argument;
@@ -42,6 +46,23 @@ std::wstring ArgumentPathRule() {
   return L"Paths: relative paths are completed from the current folder as Windows does.";
 }
 
+OutputKind OutputPathKind(const std::wstring& path) {
+  const DWORD attributes = GetFileAttributesW(path.c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+    return OutputKind::Refused;
+  }
+  // A device ("\\.\NUL", "CONOUT$") or a named pipe answers GetFileType; a file on a disk, or
+  // nothing yet, takes the copy's own path.
+  // https://learn.microsoft.com/windows/win32/api/fileapi/nf-fileapi-getfiletype
+  const HANDLE probe = CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                   OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (probe == INVALID_HANDLE_VALUE) return OutputKind::File;
+  const DWORD type = GetFileType(probe);
+  CloseHandle(probe);
+  if (type == FILE_TYPE_CHAR || type == FILE_TYPE_PIPE) return OutputKind::WrittenInto;
+  return type == FILE_TYPE_DISK ? OutputKind::File : OutputKind::Refused;
+}
+
 void PrepareStandardStreams() {
   _setmode(_fileno(stdin), _O_BINARY);
   _setmode(_fileno(stdout), _O_BINARY);
@@ -54,6 +75,11 @@ void PrepareStandardStreams() {
 bool StandardErrorIsTerminal() {
   DWORD mode = 0;
   return GetConsoleMode(GetStdHandle(STD_ERROR_HANDLE), &mode) != FALSE;
+}
+
+bool StandardOutputIsTerminal() {
+  DWORD mode = 0;
+  return GetConsoleMode(GetStdHandle(STD_OUTPUT_HANDLE), &mode) != FALSE;
 }
 
 std::wstring SystemErrorMessage(DWORD error) {

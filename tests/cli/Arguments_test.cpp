@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -82,6 +83,15 @@ TEST_F(CliArguments, OutputsAndSourcesGoWherePosixRulesSay) {
   EXPECT_NE(0, run.status);
   EXPECT_FALSE(std::filesystem::exists("/copy"));
 
+  // Results and problems name a POSIX file as it was typed.
+  run = RunCliIn(cwd, {"extract", "k:small", "-o", "../k copy"});
+  EXPECT_EQ(0, run.status) << run.err;
+  EXPECT_EQ("../k copy\n", run.out);
+  run = RunCliIn(cwd, {"add", "k:gone", "./missing.bin"});
+  EXPECT_EQ(1, run.status);
+  EXPECT_EQ(0u, run.err.find("tessaline-cli: ./missing.bin: error 2: ")) << run.err;
+  std::filesystem::remove(volume.PosixPath(L"k copy"));
+
   // A source named by its absolute POSIX path is read there.
   std::ofstream(outside + "/src.txt") << "from outside";
   run = RunCliIn(cwd, {"add", "k:new", outside + "/src.txt"});
@@ -107,6 +117,141 @@ TEST_F(CliArguments, APathNoDriveHoldsIsRefusedNotPutOnTheCurrentDrive) {
   EXPECT_EQ("tessaline-cli: " + outside + "/out.txt: no mapped drive holds this path\n", run.err);
   EXPECT_FALSE(std::filesystem::exists(outside + "/out.txt"));
   EXPECT_EQ(volume.FolderNames(L""), std::vector<std::string>{"d"});
+}
+
+// Twins that Windows' path rules would take for one another, each host holding a stream "s" whose
+// content names the host, a zone marker, and nothing else.
+class CliArgumentRule : public ::testing::Test {
+ protected:
+  struct Twin {
+    std::string posix;      // relative to the mount, bytes as POSIX names it
+    std::wstring relative;  // the same, for the volume's helpers
+  };
+  void SetUp() override {
+    ASSERT_TRUE(volume.Ok());
+    std::filesystem::create_directories(volume.PosixPath(L"w\\dir."));
+    std::filesystem::create_directories(volume.PosixPath(L"w\\dir"));
+    for (const Twin& twin : twins) {
+      ASSERT_TRUE(volume.WritePosix(twin.posix, "data of " + twin.posix));
+      ASSERT_TRUE(volume.WritePosix(twin.posix + ":s", "[" + twin.posix + "]"));
+      ASSERT_TRUE(volume.WritePosix(twin.posix + ":Zone.Identifier", kZone));
+    }
+  }
+  // Every twin's streams, sorted, to show what one command changed.
+  std::vector<std::vector<std::string>> Streams() {
+    std::vector<std::vector<std::string>> all;
+    for (const Twin& twin : twins) {
+      all.push_back(volume.StreamNames(twin.relative));
+      std::sort(all.back().begin(), all.back().end());
+    }
+    return all;
+  }
+  // A source file off the volume.
+  static std::string outsideFile() {
+    return (std::filesystem::temp_directory_path() / "tessaline-rule-source").string();
+  }
+  std::string Drive(const std::string& posix) {
+    std::string path = Narrow(volume.Root()) + posix;
+    std::replace(path.begin(), path.end(), '/', '\\');
+    return path;
+  }
+
+  static constexpr char kZone[] = "[ZoneTransfer]\r\nZoneId=3\r\n";
+  NtfsVolume volume;
+  const std::vector<Twin> twins = {
+      {"w/payload.", L"w\\payload."},
+      {"w/payload", L"w\\payload"},
+      {"w/dir./x", L"w\\dir.\\x"},
+      {"w/dir/x", L"w\\dir\\x"},
+      {"w/sp ", L"w\\sp "},
+      {"w/sp", L"w\\sp"},
+      {"w/aux.txt", L"w\\aux.txt"},
+      // Told apart only by an unpaired surrogate, and from the name U+FFFD would make of it.
+      {"w/sur\xED\xA0\x80x", L"w\\sur\xD800x"},
+      {"w/sur\xED\xB0\x80x", L"w\\sur\xDC00x"},
+      {"w/sur\xEF\xBF\xBDx", L"w\\sur\xFFFDx"},
+  };
+};
+
+TEST_F(CliArgumentRule, EveryCommandReachesTheObjectTypedAndNothingElse) {
+  const std::string mount = volume.PosixPath(L"");
+  struct Case {
+    std::string folder;  // where the command runs, relative to the mount
+    std::string host;    // the host as typed
+    std::size_t twin;    // the one it must reach
+  };
+  std::vector<Case> cases;
+  for (std::size_t i = 0; i < twins.size(); ++i) {
+    const std::string& posix = twins[i].posix;
+    const std::size_t slash = posix.rfind('/');
+    cases.push_back({"", mount + "/" + posix, i});                        // absolute
+    cases.push_back({"", posix, i});                                      // relative, from the root
+    cases.push_back({posix.substr(0, slash), posix.substr(slash + 1), i});  // from its folder
+    cases.push_back({"", "\\\\?\\" + Drive(posix), i});                   // exact
+  }
+  // A drive path is normalised once, as Windows reads typed text.
+  cases.push_back({"", Drive("w/payload."), 1});
+  cases.push_back({"", Drive("w/sp "), 5});
+  cases.push_back({"", Drive("w/dir./x"), 3});
+
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.host + " in /" + c.folder);
+    const std::string cwd = mount + "/" + c.folder;
+    const std::string expected = "[" + twins[c.twin].posix + "]";
+    CliRun run = RunCliIn(cwd, {"extract", c.host + ":s", "-o", "-"});
+    EXPECT_EQ(0, run.status) << run.err;
+    EXPECT_EQ(expected, run.out);
+
+    // What add and delete print names the same object when pasted back.
+    std::vector<std::vector<std::string>> before = Streams();
+    std::ofstream(outsideFile()) << "new";
+    run = RunCliIn(cwd, {"add", c.host + ":new", outsideFile()});
+    EXPECT_EQ(0, run.status) << run.err;
+    ASSERT_FALSE(run.out.empty());
+    const std::string printed = run.out.substr(0, run.out.size() - 1);
+    before[c.twin].push_back("new");
+    std::sort(before[c.twin].begin(), before[c.twin].end());
+    EXPECT_EQ(before, Streams()) << "only the host typed gained the stream";
+    EXPECT_EQ("new", RunCli({"extract", printed, "-o", "-"}).out) << printed;
+
+    run = RunCliIn(cwd, {"delete", c.host + ":new"});
+    EXPECT_EQ(0, run.status) << run.err;
+    EXPECT_EQ(printed + "\n", run.out);
+    std::erase(before[c.twin], "new");
+    EXPECT_EQ(before, Streams()) << "only that stream went";
+  }
+}
+
+TEST_F(CliArgumentRule, FoldersAreTakenAsTypedByScanAndUnblock) {
+  const std::string mount = volume.PosixPath(L"");
+  CliRun run = RunCliIn(mount, {"scan", "w/dir.", "--format", "csv"});
+  EXPECT_EQ(0, run.status) << run.err;
+  EXPECT_NE(std::string::npos, run.out.find("\\w\\dir.\\x")) << run.out;
+  EXPECT_EQ(std::string::npos, run.out.find("\\w\\dir\\x")) << run.out;
+
+  run = RunCliIn(mount + "/w/dir.", {"unblock", ".", "--recurse"});
+  EXPECT_EQ(0, run.status) << run.err;
+  EXPECT_EQ((std::vector<std::string>{"s"}), volume.StreamNames(L"w\\dir.\\x"));
+  EXPECT_EQ((std::vector<std::string>{"Zone.Identifier", "s"}), volume.StreamNames(L"w\\dir\\x"));
+}
+
+TEST_F(CliArgumentRule, BytesThatAreNoTextAndBackslashesInPosixNamesAreRefused) {
+  const std::string mount = volume.PosixPath(L"");
+  const auto before = Streams();
+  // Not WTF-8: read leniently, it would be "sur\uFFFDx", another file.
+  CliRun run = RunCliIn(mount, {"delete", "w/sur\xFFx:s"});
+  EXPECT_EQ(2, run.status);
+  EXPECT_NE(std::string::npos, run.err.find("not UTF-8 or WTF-8")) << run.err;
+  // A surrogate pair written as two three-byte halves is not WTF-8 either.
+  run = RunCliIn(mount, {"delete", "w/sur\xED\xA0\x80\xED\xB0\x80x:s"});
+  EXPECT_EQ(2, run.status);
+  // A backslash is a character in a POSIX name, a separator in the path it would become.
+  run = RunCliIn(mount, {"delete", "w\\payload:s"});
+  EXPECT_EQ(2, run.status);
+  EXPECT_NE(std::string::npos, run.err.find("would be read as a separator")) << run.err;
+  run = RunCliIn(mount, {"scan", "w\\dir"});
+  EXPECT_EQ(2, run.status);
+  EXPECT_EQ(before, Streams());
 }
 
 TEST(CliHelp, NamesThePathRule) {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <sstream>
 
 #include "tests/cli/CliProcess.h"
@@ -47,14 +48,18 @@ TEST(CliExactNames, DeleteAndExtractReachTheStreamAsTyped) {
     std::wstring hostRelative;
     std::wstring stream;
     const char* label;
+    // The result line names the stream so that, pasted back, it reaches it again: plainly where
+    // the plain form does (a typed stream name is never trimmed), else in the "\\?\\" form.
+    bool printedExactly = false;
   };
   const std::vector<Case> cases = {
       {host + ":x.", L"h\\host.txt", L"x.", "a trailing dot, not the stream x"},
       {host + ": ", L"h\\host.txt", L" ", "one blank, not the host's own data"},
       {host + ":a :$DATA", L"h\\host.txt", L"a ", "a trailing blank before the type"},
       {"\\\\?\\" + Path(volume, L"h\\payload.") + ":s", L"h\\payload.", L"s",
-       "a host with a trailing dot, typed exactly"},
-      {"\\\\?\\" + Path(volume, L"h\\CON") + ":s", L"h\\CON", L"s", "a host named as a device"},
+       "a host with a trailing dot, typed exactly", true},
+      {"\\\\?\\" + Path(volume, L"h\\CON") + ":s", L"h\\CON", L"s", "a host named as a device",
+       true},
       {Path(volume, deep) + ":deep", deep, L"deep", "a path past 1,000 units"},
   };
   for (const Case& c : cases) {
@@ -68,7 +73,9 @@ TEST(CliExactNames, DeleteAndExtractReachTheStreamAsTyped) {
 
     const CliRun run = RunCli({"delete", c.typed});
     EXPECT_EQ(0, run.status) << run.err;
-    EXPECT_EQ(Path(volume, c.hostRelative) + ":" + NarrowName(c.stream) + "\n", run.out);
+    EXPECT_EQ((c.printedExactly ? "\\\\?\\" : "") + Path(volume, c.hostRelative) + ":" +
+                  NarrowName(c.stream) + "\n",
+              run.out);
     std::vector<std::string> after = before;
     std::erase(after, NarrowName(c.stream));
     EXPECT_EQ(after, volume.StreamNames(c.hostRelative)) << "only that stream went";
@@ -120,20 +127,31 @@ TEST(CliExactNames, ScanListsEveryNameAndReportsTheOneNoPathCanCarry) {
   ASSERT_TRUE(volume.Ok());
   const std::vector<HostileStream> made = MakeHostileNames(volume, L"h");
   ASSERT_EQ(HostileStreamCount(), made.size());
+  // Each host printed so that, typed back, it names the same object: the exact form for the names
+  // Windows would read otherwise. An unpaired surrogate is written as its own bytes (WTF-8).
+  const std::vector<std::wstring> readOtherwise = {L"h\\payload.", L"h\\blank ", L"h\\CON",
+                                                   L"h\\aux.txt"};
   std::vector<std::string> expected;
+  std::map<std::string, std::string> contents;  // by printed "host:stream"
   for (const HostileStream& stream : made) {
     if (stream.host.find(L"..\\") != std::wstring::npos) continue;
-    // Output is UTF-8: an unpaired surrogate shows as U+FFFD; the rows stay two.
-    expected.push_back(Path(volume, stream.host) + "|" + Narrow(stream.stream));
+    const bool exact = std::find(readOtherwise.begin(), readOtherwise.end(), stream.host) !=
+                       readOtherwise.end();
+    const std::string host = (exact ? "\\\\?\\" : "") + NarrowName(volume.Path(stream.host));
+    expected.push_back(host + "|" + NarrowName(stream.stream));
+    contents[host + ":" + NarrowName(stream.stream)] = stream.content;
   }
   std::sort(expected.begin(), expected.end());
 
   const CliRun scan = RunCli({"scan", Path(volume, L"h"), "--recurse", "--format", "csv"});
   EXPECT_EQ(1, scan.status);
-  for (std::string& line : expected) {
-    if (line.find(',') != std::string::npos) line = "\"" + line + "\"";
-  }
   EXPECT_EQ(expected, ScannedStreams(scan.out));
+  // Every row, pasted back, reaches that row's stream.
+  for (const auto& [row, content] : contents) {
+    const CliRun extract = RunCli({"extract", row, "-o", "-"});
+    EXPECT_EQ(0, extract.status) << row << ": " << extract.err;
+    EXPECT_EQ(content, extract.out) << row;
+  }
   EXPECT_EQ("tessaline-cli: " + Path(volume, L"h\\d\\..\\victim") +
                 ": error 123: The filename, directory name, or volume label syntax is incorrect.\n",
             scan.err);

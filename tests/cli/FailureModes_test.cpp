@@ -325,6 +325,46 @@ TEST(CliTerminal, ControlCharactersInNamesReachATerminalEscapedAndJsonExact) {
   EXPECT_EQ(volume.ReadStream(L"d\\h.txt", Widen(evil)), "x");
 }
 
+// On a terminal every format escapes what would reorder, break or fake what is shown, and the
+// backslash itself, so a name typed with a literal "\033" never reads as one holding ESC.
+TEST(CliTerminal, EveryFormatEscapesLayoutControlsAndBackslashes) {
+  NtfsVolume volume;
+  ASSERT_TRUE(volume.Ok());
+  ASSERT_TRUE(volume.MakeDir(L"d"));
+  ASSERT_TRUE(volume.WriteFile(L"d\\gpj\u202Eexe", "h"));
+  ASSERT_TRUE(volume.WriteStream(L"d\\gpj\u202Eexe", L"line\u2028break", "x"));
+  ASSERT_TRUE(volume.WriteStream(L"d\\gpj\u202Eexe", L"a\x1b[31mRED", "x"));
+  ASSERT_TRUE(volume.WriteStream(L"d\\gpj\u202Eexe", L"a\\033[31mRED", "x"));
+  for (const char* format : {"table", "csv", "json", "report"}) {
+    SCOPED_TRACE(format);
+    CliChild child({"scan", Path(volume, L"d"), "--format", format}, CliOutput::Terminal);
+    ASSERT_TRUE(child.Started());
+    const CliRun shown = child.Wait();
+    EXPECT_EQ(0, shown.status) << shown.out;
+    EXPECT_EQ(std::string::npos, shown.out.find('\x1b')) << shown.out;
+    EXPECT_EQ(std::string::npos, shown.out.find("\u202E")) << shown.out;
+    EXPECT_EQ(std::string::npos, shown.out.find("\u2028")) << shown.out;
+    // JSON carries the escaped text as a string, its backslashes escaped once more.
+    const auto in = [format](std::string text) {
+      if (std::string(format) != "json") return text;
+      std::string doubled;
+      for (const char c : text) doubled += c == '\\' ? std::string("\\\\") : std::string(1, c);
+      return doubled;
+    };
+    EXPECT_NE(std::string::npos, shown.out.find(in("gpj\\342\\200\\256exe"))) << shown.out;
+    // The real escape and the typed one print apart.
+    EXPECT_NE(std::string::npos, shown.out.find(in("a\\033[31mRED"))) << shown.out;
+    EXPECT_NE(std::string::npos, shown.out.find(in("a\\\\033[31mRED"))) << shown.out;
+  }
+  // A result line and a problem line on a terminal follow the same rule.
+  CliChild removal({"delete", Path(volume, L"d\\gpj\u202Eexe") + ":gone"}, CliOutput::Terminal);
+  ASSERT_TRUE(removal.Started());
+  const CliRun problem = removal.Wait();
+  EXPECT_EQ(1, problem.status);
+  EXPECT_EQ(std::string::npos, problem.out.find("\u202E")) << problem.out;
+  EXPECT_NE(std::string::npos, problem.out.find("gpj\\342\\200\\256exe:gone")) << problem.out;
+}
+
 TEST(CliUnblock, OneRuleForFilesAndFoldersTheNameExactlyThenTheRecord) {
   NtfsVolume volume;
   ASSERT_TRUE(volume.Ok());

@@ -138,6 +138,20 @@ TEST_F(CliRawScan, FindsTheVolumeBeneathABindMount) {
   EXPECT_EQ(out, run.out);
 }
 
+// The image beneath the mount lies outside every mapped drive: it is read by its POSIX path.
+TEST_F(CliRawScan, FindsTheImageBeneathAMountThatNoDriveHolds) {
+  const CliRun expected = RunCli({"scan", Docs(), "--recurse", "--format", "csv", "--raw"});
+  const char* saved = std::getenv("TESSALINE_DRIVES");
+  const std::string previous = saved != nullptr ? saved : "";
+  const std::string onlyVolume =
+      std::string(1, static_cast<char>(volume.Root()[0])) + "=" + volume.PosixPath(L"");
+  setenv("TESSALINE_DRIVES", onlyVolume.c_str(), 1);
+  const CliRun run = RunCli({"scan", Docs(), "--recurse", "--format", "csv", "--raw"});
+  setenv("TESSALINE_DRIVES", previous.c_str(), 1);
+  EXPECT_EQ(0, run.status) << run.err;
+  EXPECT_EQ(expected.out, run.out);
+}
+
 TEST_F(CliRawScan, FindsTheVolumeOnPartitionedDisks) {
   std::ifstream in(volume.ImagePath(), std::ios::binary);
   const std::string image((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -326,6 +340,10 @@ TEST_F(CliRawScan, UsageErrorsEndWithStatusTwo) {
       {{"scan", "--raw", "C:\\proc"}, "the volume beneath this folder cannot be read directly"},
       {{"scan", "--raw", "--image", volume.ImagePath()}, "excludes"},
       {{"scan", Docs(), "--offset", "0"}, "requires"},
+      {{"scan", "--image", volume.ImagePath(), "--offset", "-1"}, "--offset: not a byte offset"},
+      {{"scan", "--image", volume.ImagePath(), "--offset", "99999999999999999999"},
+       "--offset: not a byte offset"},
+      {{"scan", "--image", volume.ImagePath(), "--offset", "0x10"}, "--offset: not a byte offset"},
       {{"scan", "--mft", notNtfs}, "not a readable $MFT: not an $MFT"},
       {{"scan", "--mft", volume.ImagePath(), "--image", volume.ImagePath()}, "excludes"},
   };

@@ -102,5 +102,49 @@ TEST(TerminalText, EscapesEveryControlCharacterAsLsDoes) {
   EXPECT_NE(table.find("N:\\two\\nlines.txt  \\033[2J"), std::string::npos) << table;
 }
 
+TEST(TerminalText, OnATerminalNoTwoNamesLookAlike) {
+  const struct {
+    std::wstring text;
+    std::wstring shown;
+  } cases[] = {
+      {L"N:\\a.txt:s", L"N:\\\\a.txt:s"},
+      {L"a\\033[31mRED", L"a\\\\033[31mRED"},       // typed literally
+      {L"a\x1b[31mRED", L"a\\033[31mRED"},          // a real escape
+      {L"gpj\u202Eexe", L"gpj\\342\\200\\256exe"},  // right-to-left override
+      {L"l\u2028m\u2029", L"l\\342\\200\\250m\\342\\200\\251"},
+      {L"\u200E\u200F\u061C\u2066\u2069", L"\\342\\200\\216\\342\\200\\217\\330\\234\\342\\201\\246\\342\\201\\251"},
+      {std::wstring(L"s") + static_cast<wchar_t>(0xDC00), L"s\\355\\260\\200"},
+      {L"s\uFFFD \u00e9\u4e2d", L"s\uFFFD \u00e9\u4e2d"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(TerminalText(c.text, true), c.shown) << Utf8(c.shown);
+  // Off a terminal, a backslash is a path's separator and stays one.
+  EXPECT_EQ(TerminalText(L"N:\\a\u202E"), L"N:\\a\u202E");
+}
+
+TEST(JsonString, EscapesWhatJsonNeedsAndKeepsALoneSurrogate) {
+  const struct {
+    std::wstring text;
+    std::string json;
+  } cases[] = {
+      {L"N:\\a \"q\"", "\"N:\\\\a \\\"q\\\"\""},
+      {L"\b\f\n\r\t\x01\x1f\x7f", "\"\\b\\f\\n\\r\\t\\u0001\\u001f\x7f\""},
+      {std::wstring(L"s") + static_cast<wchar_t>(0xDC00), "\"s\\udc00\""},
+      {std::wstring(L"s") + static_cast<wchar_t>(0xD800) + L"x", "\"s\\ud800x\""},
+      {L"s\uFFFD", "\"s\xEF\xBF\xBD\""},
+      {L"\U0001F600", "\"\xF0\x9F\x98\x80\""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(JsonString(c.text), c.json);
+  // A well-formed name reads back as itself.
+  EXPECT_EQ(nlohmann::json::parse(JsonString(L"N:\\d\\\u00e9\"x\n")).get<std::string>(),
+            "N:\\d\\\xC3\xA9\"x\n");
+
+  // In a row, the two streams that UTF-8 would print alike stay two.
+  const Finding lone = Row(L"N:\\h", std::wstring(L"s") + static_cast<wchar_t>(0xDC00), 1);
+  const Finding replacement = Row(L"N:\\h", L"s\uFFFD", 1);
+  EXPECT_NE(JsonLine(lone), JsonLine(replacement));
+  EXPECT_NE(std::string::npos, JsonLine(lone).find("\"stream\":\"s\\udc00\"")) << JsonLine(lone);
+  EXPECT_NE(std::string::npos, CsvRecord(lone).find("s\xED\xB0\x80,")) << "CSV keeps the bytes";
+}
+
 }  // namespace
 }  // namespace tessaline::cli

@@ -208,6 +208,7 @@ TEST_F(CliScan, UsageErrorsEndWithStatusTwo) {
     const char* err;
   } cases[] = {
       {{"scan", "N:\\missing"}, "tessaline-cli: N:\\missing: The folder does not exist.\n"},
+      {{"scan", Docs() + "\\a.txt"}, "a.txt: Not a folder: it is a file.\n"},
       {{"scan", "C:\\tmp"}, "tessaline-cli: C:\\tmp: The drive selected is not NTFS.\n"},
       {{"scan", Docs(), "--format", "xml"}, "Usage: tessaline-cli scan"},
       {{"scan", Docs(), "--bogus"}, "Usage: tessaline-cli scan"},

@@ -1,11 +1,20 @@
 // unblock, delete, extract and add driven as a process on real NTFS volumes: what they change,
 // what they print, and their exit statuses and problem lines.
 #include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <thread>
 
 #include "platform/win32.h"
 #include "tests/cli/CliProcess.h"
@@ -155,6 +164,83 @@ TEST(CliExtract, ALinkAtTheOutputNameIsReplacedNeverFollowed) {
   EXPECT_FALSE(std::filesystem::is_symlink(volume.PosixPath(L"out.bin")));
   EXPECT_EQ("stream bytes", volume.ReadStream(L"out.bin", L""));
   EXPECT_EQ(volume.FolderNames(L""), (std::vector<std::string>{"h.txt", "out.bin", "victim.txt"}));
+}
+
+// What stands at an output name decides how extract writes there: a device, a FIFO or a terminal
+// is written into and stays what it is; a directory or a socket is refused before anything is
+// read; "-" and /dev/stdout are standard output. Device nodes are made by mknod, as root.
+TEST(CliExtract, DevicesFifosAndTerminalsAreWrittenIntoNeverReplaced) {
+  ASSERT_EQ(0u, geteuid()) << "device nodes need root, which the tests run as";
+  NtfsVolume volume;
+  ASSERT_TRUE(volume.Ok());
+  ASSERT_TRUE(volume.WriteFile(L"h.txt", "h"));
+  ASSERT_TRUE(volume.WriteStream(L"h.txt", L"s", "stream bytes"));
+  const std::string stream = Path(volume, L"h.txt:s");
+  std::string folder = (std::filesystem::temp_directory_path() / "tessaline-out-XXXXXX").string();
+  ASSERT_NE(nullptr, mkdtemp(folder.data()));
+  const auto kind = [](const std::string& path) {
+    struct stat info {};
+    return lstat(path.c_str(), &info) == 0 ? (info.st_mode & S_IFMT) : 0;
+  };
+
+  // A null device of the test's own, so /dev/null itself is never at stake.
+  const std::string null = folder + "/null";
+  ASSERT_EQ(0, mknod(null.c_str(), S_IFCHR | 0666, makedev(1, 3)));
+  CliRun run = RunCli({"extract", stream, "-o", null});
+  EXPECT_EQ(0, run.status) << run.err;
+  EXPECT_EQ(static_cast<mode_t>(S_IFCHR), kind(null)) << "still the device";
+
+  // A FIFO with a reader gets the bytes.
+  const std::string fifo = folder + "/fifo";
+  ASSERT_EQ(0, mkfifo(fifo.c_str(), 0600));
+  std::string received;
+  std::thread reader([&] {
+    std::ifstream in(fifo, std::ios::binary);
+    received.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  });
+  run = RunCli({"extract", stream, "-o", fifo});
+  reader.join();
+  EXPECT_EQ(0, run.status) << run.err;
+  EXPECT_EQ("stream bytes", received);
+  EXPECT_EQ(static_cast<mode_t>(S_IFIFO), kind(fifo));
+
+  // A terminal: the bytes arrive on its other side.
+  const int master = posix_openpt(O_RDWR | O_NOCTTY);
+  ASSERT_GE(master, 0);
+  ASSERT_EQ(0, grantpt(master));
+  ASSERT_EQ(0, unlockpt(master));
+  const std::string terminal = ptsname(master);
+  run = RunCli({"extract", stream, "-o", terminal});
+  EXPECT_EQ(0, run.status) << run.err;
+  char echoed[64] = {};
+  EXPECT_EQ(12, read(master, echoed, sizeof echoed));
+  EXPECT_EQ("stream bytes", std::string(echoed, 12));
+  EXPECT_EQ(static_cast<mode_t>(S_IFCHR), kind(terminal));
+  close(master);
+
+  // Standard output by either name.
+  for (const char* name : {"-", "/dev/stdout"}) {
+    run = RunCli({"extract", stream, "-o", name});
+    EXPECT_EQ(0, run.status) << name << ": " << run.err;
+    EXPECT_EQ("stream bytes", run.out) << name;
+  }
+
+  // Nothing a copy can be written into: refused, left as it was.
+  const std::string socketPath = folder + "/socket";
+  const int listener = socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::snprintf(address.sun_path, sizeof address.sun_path, "%s", socketPath.c_str());
+  ASSERT_EQ(0, bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address));
+  for (const std::string& refused : {folder, socketPath}) {
+    const mode_t before = kind(refused);
+    run = RunCli({"extract", stream, "-o", refused});
+    EXPECT_EQ(2, run.status) << refused;
+    EXPECT_NE(std::string::npos, run.err.find(": not a file, a device or a pipe")) << run.err;
+    EXPECT_EQ(before, kind(refused));
+  }
+  close(listener);
+  std::filesystem::remove_all(folder);
 }
 
 TEST(CliAdd, WritesFromStandardInputOrAFileAndKeepsTheOldStreamOnFailure) {
