@@ -96,6 +96,7 @@ int RawScan(const ScanOptions& options) {
   walkOptions.mask = options.mask;
   walkOptions.recurse = options.recurse;
   walkOptions.includeZoneRecords = options.includeZoneRecords;
+  walkOptions.hashes = options.hashes;
   walkOptions.stopRequested = InterruptionRequested;
   const RawWalkSink sink{
       [&output](const Finding& finding) { return output.Add(finding); },

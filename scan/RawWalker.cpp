@@ -94,11 +94,11 @@ class RawWalk {
       if (!level.exact.Empty()) exact = ExactPath::Child(level.exact, name).value_or(ExactPath());
       std::wstring shown = JoinPath(level.shown, name);
       if (!directory) {
-        ListStreams(link.record, exact, shown, false);
+        ListStreams(link, exact, shown, false);
         continue;
       }
       if (name.starts_with(L'.') || volume_.IsMountPoint(link.record)) continue;
-      ListStreams(link.record, exact, shown, true);
+      ListStreams(link, exact, shown, true);
       // A folder reached twice (only a damaged or hostile volume links one folder into two) is
       // entered once.
       if (options_.recurse && !entered[link.record]) {
@@ -120,34 +120,48 @@ class RawWalk {
       if (link.nameLength == 0) {
         const std::wstring shown =
             JoinPath(apart, L"<record " + std::to_wstring(link.record) + L">");
-        ListStreams(link.record, ExactPath(), shown, directory);
+        ListStreams(link, ExactPath(), shown, directory);
         continue;
       }
       const std::wstring name = Wide(volume_.Name(link));
       if (!mask_.Matches(name)) continue;
       const std::wstring shown =
           JoinPath(JoinPath(apart, L"<folder " + std::to_wstring(link.parent) + L">"), name);
-      ListStreams(link.record, ExactPath(), shown, directory);
+      ListStreams(link, ExactPath(), shown, directory);
     }
   }
 
  private:
-  void ListStreams(std::uint32_t record, const ExactPath& host, const std::wstring& shown,
+  // The streams of the host that `link` names (a name of length 0: a host with no usable name).
+  void ListStreams(const ntfs::Link& link, const ExactPath& host, const std::wstring& shown,
                    bool folder) {
+    const std::uint32_t record = link.record;
+    // Read again only for a host that has a finding to give: most hosts have none.
+    std::optional<ntfs::RecordTimes> times;
     for (const ntfs::StreamInfo& stream : volume_.Streams(record)) {
       Finding finding;
       finding.streamName = Wide(volume_.Name(stream));
       where_ = shown + L":" + finding.streamName;
-      finding.zone = ZoneRecordOf(stream, finding.streamName);
+      // The stream's bytes, opened once for every look at them; the first look opens them.
+      std::optional<ntfs::Content> content;
+      finding.zone = ZoneRecordOf(stream, finding.streamName, content);
       if (!options_.includeZoneRecords && finding.zone) continue;
       finding.host = host;
       finding.shownHost = shown;
       finding.size = stream.size;
       finding.folder = folder;
-      finding.executable = IsImage(stream);
+      finding.executable = IsImage(stream, content);
       finding.contentRead = volume_.HoldsContent(stream);
       // A deleted host says so in every format.
       finding.deleted = volume_.IsDeleted(record);
+      finding.identity = FileIdentity{record, volume_.Sequence(record)};
+      finding.attributeId = stream.instance;
+      if (!times) times = TimesOf(link);
+      if (times->hasStandard) finding.times = HostTimesOf(times->standard);
+      if (times->hasName) finding.nameTimes = HostTimesOf(times->name);
+      if (!options_.hashes.empty() && volume_.HoldsContent(stream)) {
+        finding.hashes = Digests(stream, content);
+      }
       ++result.streamsFound;
       // Rows nobody receives are not worth finding: a failed output ends the walk.
       if (!sink_.found(finding)) {
@@ -157,11 +171,65 @@ class RawWalk {
     }
   }
 
-  bool Open(const ntfs::StreamInfo& stream, ntfs::Content& content) {
+  static HostTimes HostTimesOf(const ntfs::FileTimes& t) {
+    return HostTimes{t.created, t.modified, t.mftChanged, t.accessed};
+  }
+
+  ntfs::RecordTimes TimesOf(const ntfs::Link& link) {
+    ntfs::RecordTimes times;
     std::string error;
-    if (volume_.OpenStream(stream, content, error)) return true;
-    Report(error);
-    return false;
+    if (!volume_.ReadTimes(link.record, &link, times, error)) Report(error);
+    return times;
+  }
+
+  // Opens the stream's bytes unless a look before this one did; null when they cannot be opened
+  // (reported).
+  ntfs::Content* Opened(const ntfs::StreamInfo& stream, std::optional<ntfs::Content>& content) {
+    if (!content) {
+      content.emplace();
+      std::string error;
+      if (!volume_.OpenStream(stream, *content, error)) {
+        Report(error);
+        opened_ = false;
+      } else {
+        opened_ = true;
+      }
+    }
+    return opened_ ? &*content : nullptr;
+  }
+
+  // Every byte of the stream, read once in pieces for all the digests asked for. None when a
+  // piece cannot be read (reported) or the walk is stopped half-way.
+  std::vector<Digest> Digests(const ntfs::StreamInfo& stream, std::optional<ntfs::Content>& content) {
+    ntfs::Content* bytes = Opened(stream, content);
+    if (bytes == nullptr) return {};
+    StreamHashes hashes(options_.hashes);
+    if (!hashes.Ok()) {
+      Report("the hashes cannot be set up");
+      return {};
+    }
+    constexpr std::uint64_t kPiece = 1 << 20;
+    piece_.resize(static_cast<std::size_t>(std::min(bytes->Size(), kPiece)));
+    std::string error;
+    for (std::uint64_t done = 0; done < bytes->Size();) {
+      if (options_.stopRequested()) return {};
+      const std::span<std::byte> piece(piece_.data(),
+                                       static_cast<std::size_t>(std::min(bytes->Size() - done, kPiece)));
+      if (!bytes->Read(done, piece, error)) {
+        Report(error);
+        return {};
+      }
+      if (!hashes.Add(piece.data(), piece.size())) break;
+      done += piece.size();
+    }
+    const std::vector<std::string> hex = hashes.Finish();
+    if (hex.size() != options_.hashes.size()) {
+      Report("the hashes cannot be computed");
+      return {};
+    }
+    std::vector<Digest> digests;
+    for (std::size_t i = 0; i < hex.size(); ++i) digests.push_back({options_.hashes[i], hex[i]});
+    return digests;
   }
 
   void Report(const std::string& error) {
@@ -170,22 +238,24 @@ class RawWalk {
   }
 
   // The record of a stream named exactly "Zone.Identifier", read once.
-  std::optional<ZoneRecord> ZoneRecordOf(const ntfs::StreamInfo& stream, std::wstring_view name) {
+  auto ZoneRecordOf(const ntfs::StreamInfo& stream, std::wstring_view name,
+                    std::optional<ntfs::Content>& content) -> decltype(Finding::zone) {
     if (name != kZoneIdentifierName || !volume_.HoldsContent(stream)) return std::nullopt;
-    ntfs::Content content;
-    if (!Open(stream, content)) return std::nullopt;
-    return ReadZoneRecord(Reader(content));
+    ntfs::Content* bytes = Opened(stream, content);
+    if (bytes == nullptr) return std::nullopt;
+    return ReadZoneRecord(Reader(*bytes));
   }
 
   // The loader's checks over the stream's bytes, read from the disk; nothing is mapped.
-  bool IsImage(const ntfs::StreamInfo& stream) {
+  bool IsImage(const ntfs::StreamInfo& stream, std::optional<ntfs::Content>& opened) {
     // Below a DOS header, or without its "MZ", no image can be valid; spare the read.
     if (stream.size < 64 || (stream.resident && stream.head != 0x5A4D) ||
         !volume_.HoldsContent(stream)) {
       return false;
     }
-    ntfs::Content content;
-    if (!Open(stream, content)) return false;
+    ntfs::Content* bytes = Opened(stream, opened);
+    if (bytes == nullptr) return false;
+    ntfs::Content& content = *bytes;
     std::string error;
     bool failed = false;
     const platform::ImageReader read = [&](std::uint64_t offset, std::span<std::byte> out) {
@@ -205,6 +275,8 @@ class RawWalk {
   platform::SearchMask mask_;
   bool outputFailed_ = false;
   std::wstring where_;  // the stream in hand, for problems
+  bool opened_ = false;  // whether the stream in hand's bytes opened
+  std::vector<std::byte> piece_;  // the piece being hashed, kept from stream to stream
 };
 
 }  // namespace

@@ -17,7 +17,10 @@
 // - a walk of the whole volume (recursive, from the root) also lists the records no folder chain
 //   from the root reaches, under "\<unreachable>", without an exact host;
 // - on a volume loaded with its deleted records, their streams are found too, marked deleted;
-//   from a bare $MFT only resident streams' bytes are at hand, and the others are marked unread.
+//   from a bare $MFT only resident streams' bytes are at hand, and the others are marked unread
+//   (and get no digests: their rows say why, so that is no problem of the walk's);
+// - each finding carries its host's record and sequence, the stream attribute's id, and beside
+//   the $STANDARD_INFORMATION times the $FILE_NAME times of the name it is listed under.
 #pragma once
 
 #include <cstdint>
@@ -25,6 +28,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "ntfs/Volume.h"
 #include "platform/ExactPath.h"
@@ -36,7 +40,9 @@ struct RawWalkOptions {
   std::wstring mask = L"*.*";
   bool recurse = false;
   bool includeZoneRecords = false;
-  // Asked between entries: true ends the walk there.
+  // The digests to give every stream whose bytes are at hand, in this order; none by default.
+  std::vector<HashAlgorithm> hashes;
+  // Asked between entries and between pieces of a stream being hashed: true ends the walk there.
   std::function<bool()> stopRequested = [] { return false; };
 };
 
