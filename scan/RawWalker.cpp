@@ -11,12 +11,8 @@
 #include "streams/ZoneProbe.h"
 
 namespace tessaline {
-namespace {
 
-// UTF-16 as stored to the program's wide text: the same units on Windows; on Linux paired
-// surrogates become their code point and an unpaired one stays as its own value, so no two
-// names become one.
-std::wstring Wide(std::u16string_view units) {
+std::wstring WideName(std::u16string_view units) {
   std::wstring text;
   text.reserve(units.size());
   for (std::size_t i = 0; i < units.size(); ++i) {
@@ -32,6 +28,8 @@ std::wstring Wide(std::u16string_view units) {
   }
   return text;
 }
+
+namespace {
 
 std::wstring JoinPath(const std::wstring& folder, const std::wstring& name) {
   return folder.ends_with(L'\\') ? folder + name : folder + L"\\" + name;
@@ -88,7 +86,7 @@ class RawWalk {
       const bool directory = volume_.IsDirectory(link.record);
       // Most files carry no stream: their names are not even converted.
       if (!directory && volume_.Streams(link.record).empty()) continue;
-      const std::wstring name = Wide(volume_.Name(link));
+      const std::wstring name = WideName(volume_.Name(link));
       if (!mask_.Matches(name)) continue;
       ExactPath exact;
       if (!level.exact.Empty()) exact = ExactPath::Child(level.exact, name).value_or(ExactPath());
@@ -123,7 +121,7 @@ class RawWalk {
         ListStreams(link, ExactPath(), shown, directory);
         continue;
       }
-      const std::wstring name = Wide(volume_.Name(link));
+      const std::wstring name = WideName(volume_.Name(link));
       if (!mask_.Matches(name)) continue;
       const std::wstring shown =
           JoinPath(JoinPath(apart, L"<folder " + std::to_wstring(link.parent) + L">"), name);
@@ -140,7 +138,7 @@ class RawWalk {
     std::optional<ntfs::RecordTimes> times;
     for (const ntfs::StreamInfo& stream : volume_.Streams(record)) {
       Finding finding;
-      finding.streamName = Wide(volume_.Name(stream));
+      finding.streamName = WideName(volume_.Name(stream));
       where_ = shown + L":" + finding.streamName;
       // The stream's bytes, opened once for every look at them; the first look opens them.
       std::optional<ntfs::Content> content;
@@ -291,37 +289,62 @@ RawWalkResult WalkVolume(const ntfs::Volume& volume, std::uint32_t top, const Ex
   return walk.result;
 }
 
-// The folder at `inside` ("\docs\sub"), each component compared as the volume compares names;
-// an exact match wins over one that differs in case.
-std::optional<std::uint32_t> FindVolumeFolder(const ntfs::Volume& volume,
-                                              std::wstring_view inside) {
-  std::uint32_t folder = ntfs::Volume::kRootRecord;
+namespace {
+
+// The same name as the volume compares names: each unit upper-cased by its table.
+bool SameVolumeName(const ntfs::Volume& volume, std::wstring_view a, std::wstring_view b) {
+  return a.size() == b.size() &&
+         std::equal(a.begin(), a.end(), b.begin(), [&volume](wchar_t x, wchar_t y) {
+           const auto u = static_cast<std::uint32_t>(x);
+           const auto v = static_cast<std::uint32_t>(y);
+           return u <= 0xFFFF && v <= 0xFFFF &&
+                  volume.UpCase(static_cast<char16_t>(u)) == volume.UpCase(static_cast<char16_t>(v));
+         });
+}
+
+}  // namespace
+
+std::optional<VolumeEntry> FindVolumeEntry(const ntfs::Volume& volume, std::wstring_view inside) {
+  VolumeEntry entry;
   while (!inside.empty()) {
     const std::size_t end = inside.find_first_of(L"\\/");
     const std::wstring_view part = inside.substr(0, end);
     inside = end == std::wstring_view::npos ? std::wstring_view{} : inside.substr(end + 1);
     if (part.empty()) continue;
-    std::optional<std::uint32_t> found;
-    for (const ntfs::Link& link : volume.Children(folder)) {
-      const std::wstring name = Wide(volume.Name(link));
+    // Only a folder holds names.
+    if (!volume.IsDirectory(entry.record)) return std::nullopt;
+    std::optional<ntfs::Link> found;
+    for (const ntfs::Link& link : volume.Children(entry.record)) {
+      const std::wstring name = WideName(volume.Name(link));
       if (name == part) {
-        found = link.record;
+        found = link;
         break;
       }
-      if (!found && name.size() == part.size() &&
-          std::equal(name.begin(), name.end(), part.begin(), [&volume](wchar_t a, wchar_t b) {
-            const auto x = static_cast<std::uint32_t>(a);
-            const auto y = static_cast<std::uint32_t>(b);
-            return x <= 0xFFFF && y <= 0xFFFF &&
-                   volume.UpCase(static_cast<char16_t>(x)) == volume.UpCase(static_cast<char16_t>(y));
-          })) {
-        found = link.record;
-      }
+      if (!found && SameVolumeName(volume, name, part)) found = link;
     }
-    if (!found || !volume.IsDirectory(*found)) return std::nullopt;
-    folder = *found;
+    if (!found) return std::nullopt;
+    entry.record = found->record;
+    entry.link = found;
   }
-  return folder;
+  return entry;
+}
+
+std::optional<std::uint32_t> FindVolumeFolder(const ntfs::Volume& volume,
+                                              std::wstring_view inside) {
+  const std::optional<VolumeEntry> entry = FindVolumeEntry(volume, inside);
+  if (!entry || !volume.IsDirectory(entry->record)) return std::nullopt;
+  return entry->record;
+}
+
+const ntfs::StreamInfo* FindVolumeStream(const ntfs::Volume& volume, std::uint32_t record,
+                                         std::wstring_view name) {
+  const ntfs::StreamInfo* found = nullptr;
+  for (const ntfs::StreamInfo& stream : volume.Streams(record)) {
+    const std::wstring streamName = WideName(volume.Name(stream));
+    if (streamName == name) return &stream;
+    if (found == nullptr && SameVolumeName(volume, streamName, name)) found = &stream;
+  }
+  return found;
 }
 
 }  // namespace tessaline

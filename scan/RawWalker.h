@@ -67,8 +67,24 @@ RawWalkResult WalkVolume(const ntfs::Volume& volume, std::uint32_t top, const Ex
                          const std::wstring& shownTop, const RawWalkOptions& options,
                          const RawWalkSink& sink);
 
+// A name as the volume stores it (UTF-16) in the program's wide text: the same units on Windows;
+// on Linux paired surrogates become their code point and an unpaired one stays as its own value,
+// so no two names become one.
+std::wstring WideName(std::u16string_view units);
+
 // The folder at `inside` ("\docs\sub"), each component compared as the volume compares names;
 // an exact match wins over one that differs in case.
 std::optional<std::uint32_t> FindVolumeFolder(const ntfs::Volume& volume, std::wstring_view inside);
+// The file or folder at `inside`, found the same way; the root for "\"; its record, and the name
+// it was found under (none for the root).
+struct VolumeEntry {
+  std::uint32_t record = ntfs::Volume::kRootRecord;
+  std::optional<ntfs::Link> link;
+};
+std::optional<VolumeEntry> FindVolumeEntry(const ntfs::Volume& volume, std::wstring_view inside);
+
+// The stream of `record` named `name` (exactly, or else as the volume compares names).
+const ntfs::StreamInfo* FindVolumeStream(const ntfs::Volume& volume, std::uint32_t record,
+                                         std::wstring_view name);
 
 }  // namespace tessaline
