@@ -153,7 +153,10 @@ class RawWalk {
       // A deleted host says so in every format.
       finding.deleted = volume_.IsDeleted(record);
       finding.identity = FileIdentity{record, volume_.Sequence(record)};
-      finding.attributeId = stream.instance;
+      // An attribute's id is unique only inside the record that holds it: one moved out to an
+      // extension record may carry the same id as one in the base record, so it names the
+      // stream only when the base record holds it.
+      if (stream.holder == record) finding.attributeId = stream.instance;
       if (!times) times = TimesOf(link);
       if (times->hasStandard) finding.times = HostTimesOf(times->standard);
       if (times->hasName) finding.nameTimes = HostTimesOf(times->name);
