@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 
 #include "tests/cli/CliProcess.h"
 #include "tests/support/NtfsVolume.h"
@@ -275,6 +276,44 @@ TEST_F(CliImageEvidence, ExtractReplacesALinkAtTheOutputName) {
   EXPECT_EQ("untouched", FileBytes(victim.string()));
   std::filesystem::remove(link);
   std::filesystem::remove(victim);
+}
+
+}  // namespace
+}  // namespace tessaline::test
+
+namespace tessaline::test {
+namespace {
+
+// On volumes Windows wrote (tests/data/ntfs): every user file's own data, LZNT1-compressed on
+// the compressed volume, extracted equals icat's.
+TEST(CliImageExtract, WindowsWrittenFilesEqualIcat) {
+  for (const char* sample : {"win10-compression", "win10-index"}) {
+    SCOPED_TRACE(sample);
+    std::string folder = ::testing::TempDir() + "extract-corpus-XXXXXX";
+    ASSERT_NE(nullptr, mkdtemp(folder.data()));
+    Shell("tar -xSJf '" + std::string(TESSALINE_TEST_DATA) + "/ntfs/" + sample + ".tar.xz' -C '" +
+          folder + "'");
+    const std::string image = folder + "/" + sample + ".img";
+    const std::string start = "128";  // both are MBR disks with the volume at sector 128
+    int files = 0;
+    // "r/r 39-128-5:<TAB>1.txt": live regular files outside the file system's own.
+    std::istringstream listing(Shell("fls -r -p -F -o " + start + " '" + image + "'"));
+    for (std::string line; std::getline(listing, line);) {
+      const std::size_t tab = line.find('\t');
+      const std::string path = line.substr(tab + 1);
+      if (line.find(" * ") != std::string::npos || path.starts_with("$") || path.find(':') != std::string::npos) {
+        continue;
+      }
+      const std::string record = line.substr(4, line.find('-') - 4);
+      SCOPED_TRACE(path);
+      const CliRun run = RunCli({"extract", "--image", image, "/" + path + "::$DATA", "-o", "-"});
+      EXPECT_EQ(0, run.status) << run.err;
+      EXPECT_TRUE(run.out == Shell("icat -o " + start + " '" + image + "' " + record));
+      ++files;
+    }
+    EXPECT_GT(files, 0);
+    std::filesystem::remove_all(folder);
+  }
 }
 
 }  // namespace
