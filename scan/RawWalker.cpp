@@ -140,6 +140,7 @@ class RawWalk {
       Finding finding;
       finding.streamName = WideName(volume_.Name(stream));
       where_ = shown + L":" + finding.streamName;
+      told_ = false;
       // The stream's bytes, opened once for every look at them; the first look opens them.
       std::optional<ntfs::Content> content;
       finding.zone = ZoneRecordOf(stream, finding.streamName, content);
@@ -233,7 +234,10 @@ class RawWalk {
     return digests;
   }
 
+  // One line for a stream, however many of its looks fail.
   void Report(const std::string& error) {
+    if (told_) return;
+    told_ = true;
     ++result.problems;
     sink_.unreadable(where_, error);
   }
@@ -277,6 +281,7 @@ class RawWalk {
   bool outputFailed_ = false;
   std::wstring where_;  // the stream in hand, for problems
   bool opened_ = false;  // whether the stream in hand's bytes opened
+  bool told_ = false;    // whether a problem of the stream in hand was told
   std::vector<std::byte> piece_;  // the piece being hashed, kept from stream to stream
 };
 

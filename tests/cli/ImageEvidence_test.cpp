@@ -11,6 +11,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -18,24 +19,12 @@
 #include <sstream>
 
 #include "tests/cli/CliProcess.h"
+#include "tests/support/CommandOutput.h"
+#include "tests/support/FileTimeText.h"
 #include "tests/support/NtfsVolume.h"
 
 namespace tessaline::test {
 namespace {
-
-// Runs a shell command; its standard output.
-std::string Shell(const std::string& command) {
-  std::string out;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) {
-    ADD_FAILURE() << "cannot run " << command;
-    return out;
-  }
-  char buffer[4096];
-  for (std::size_t got; (got = fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, got);
-  EXPECT_EQ(0, pclose(pipe)) << command;
-  return out;
-}
 
 std::string FileBytes(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -53,16 +42,7 @@ std::vector<nlohmann::json> JsonRows(const std::string& lines) {
 }
 
 // A FILETIME in the JSON's form, "2023-06-23T02:04:24.8699408Z".
-std::string IsoTime(std::uint64_t fileTime) {
-  const auto seconds = static_cast<std::time_t>(fileTime / 10'000'000 - 11'644'473'600ull);
-  std::tm utc{};
-  gmtime_r(&seconds, &utc);
-  char text[64];
-  std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S", &utc);
-  char fraction[16];
-  std::snprintf(fraction, sizeof fraction, ".%07lluZ", static_cast<unsigned long long>(fileTime % 10'000'000));
-  return std::string(text) + fraction;
-}
+std::string IsoTime(std::uint64_t fileTime) { return FileTimeText(fileTime, 'T', "Z"); }
 
 class CliImageEvidence : public ::testing::Test {
  protected:
@@ -127,7 +107,7 @@ TEST_F(CliImageEvidence, DigestsIdentityAndTimesOfEveryKindOfStream) {
     SCOPED_TRACE(path);
     streams.insert(row["stream"].get<std::string>());
     const auto digest = [&path](const char* tool) {
-      const std::string out = Shell(std::string(tool) + " '" + path + "'");
+      const std::string out = CommandOutput(std::string(tool) + " '" + path + "'");
       return out.substr(0, out.find(' '));
     };
     EXPECT_EQ(digest("md5sum"), row["hashes"]["md5"]);
@@ -167,7 +147,7 @@ TEST_F(CliImageEvidence, DigestsIdentityAndTimesOfEveryKindOfStream) {
 // was not read and carry no digest. That is what a bare $MFT is, not a failure: no message, status 0.
 TEST_F(CliImageEvidence, ABareMftHashesWhatItHolds) {
   const std::string mft = volume_->ImagePath() + ".mft";
-  Shell("icat '" + volume_->ImagePath() + "' 0 > '" + mft + "'");
+  CommandOutput("icat '" + volume_->ImagePath() + "' 0 > '" + mft + "'");
   const CliRun run = RunCli({"scan", "--mft", mft, "--recurse", "--hash", "sha256", "--format", "json"});
   EXPECT_EQ(0, run.status) << run.err;
   EXPECT_EQ("", run.err);
@@ -193,6 +173,38 @@ TEST_F(CliImageEvidence, ABareMftHashesWhatItHolds) {
   std::remove(mft.c_str());
 }
 
+// An image cut short before a stream's clusters: that stream gets no digest and one line on
+// standard error, however many looks at it fail; the others keep theirs; the status is 1.
+TEST_F(CliImageEvidence, AStreamThatCannotBeReadGetsNoDigestAndOneLine) {
+  const std::string cut = volume_->ImagePath() + ".cut";
+  std::filesystem::copy_file(volume_->ImagePath(), cut, std::filesystem::copy_options::overwrite_existing);
+  // "Type: $DATA (128-5)   Name: nonresident   Non-Resident   size: 150000 …" and its clusters.
+  const std::string stat = CommandOutput("istat '" + cut + "' $(ifind -n /docs/kinds.txt '" + cut + "')");
+  const std::size_t at = stat.find("Name: nonresident");
+  ASSERT_NE(std::string::npos, at) << stat;
+  const std::uint64_t cluster = std::stoull(stat.substr(stat.find('\n', at) + 1));
+  std::filesystem::resize_file(cut, cluster * 4096);
+  const CliRun run = RunCli({"scan", "--image", cut, "--recurse", "--hash", "sha256", "--format", "json"});
+  std::filesystem::remove(cut);
+  EXPECT_EQ(1, run.status) << run.err;
+  int unhashed = 0;
+  for (const nlohmann::json& row : JsonRows(run.out)) {
+    const std::string stream = row["host"].get<std::string>() + ":" + row["stream"].get<std::string>();
+    SCOPED_TRACE(stream);
+    if (row.contains("hashes")) continue;
+    ++unhashed;
+    // Its one line: "…\docs\kinds.txt:nonresident: cannot be read: …".
+    std::size_t lines = 0;
+    for (std::size_t p = 0; (p = run.err.find(stream + ": cannot be read: ", p)) != std::string::npos; ++p) ++lines;
+    EXPECT_EQ(1u, lines) << run.err;
+  }
+  EXPECT_GE(unhashed, 1);
+  EXPECT_EQ(static_cast<std::size_t>(unhashed), static_cast<std::size_t>(std::count(run.err.begin(), run.err.end(), '\n')))
+      << run.err;
+  EXPECT_NE(std::string::npos, run.out.find("\"stream\":\"resident\",\"type\"")) << run.out;
+  EXPECT_EQ(std::string::npos, run.err.find("kinds.txt:resident")) << run.err;
+}
+
 TEST_F(CliImageEvidence, ExtractGivesTheBytesOfTheMountAndIcat) {
   const CliRun scan = RunCli({"scan", "--image", volume_->ImagePath(), "--recurse", "--format", "json"});
   ASSERT_EQ(0, scan.status) << scan.err;
@@ -212,7 +224,7 @@ TEST_F(CliImageEvidence, ExtractGivesTheBytesOfTheMountAndIcat) {
     const std::string address = std::to_string(row["id"]["record"].get<int>()) + "-128-" +
                                 std::to_string(row["id"]["attribute"].get<int>());
     if (!mounted.empty()) {  // icat shows an empty named stream as the file's own data
-      EXPECT_TRUE(Shell("icat '" + volume_->ImagePath() + "' " + address) == mounted);
+      EXPECT_TRUE(CommandOutput("icat '" + volume_->ImagePath() + "' " + address) == mounted);
     }
   }
   // The host's own data, as Windows names it.
@@ -225,7 +237,7 @@ TEST_F(CliImageEvidence, ExtractGivesTheBytesOfTheMountAndIcat) {
 TEST_F(CliImageEvidence, ExtractRefusesWhatItCannotGiveAndLeavesNoFile) {
   const std::string image = volume_->ImagePath();
   const std::string mft = image + ".mft";
-  Shell("icat '" + image + "' 0 > '" + mft + "'");
+  CommandOutput("icat '" + image + "' 0 > '" + mft + "'");
   const std::string out = image + ".refused";
   const struct {
     std::vector<std::string> arguments;
@@ -291,13 +303,13 @@ TEST(CliImageExtract, WindowsWrittenFilesEqualIcat) {
     SCOPED_TRACE(sample);
     std::string folder = ::testing::TempDir() + "extract-corpus-XXXXXX";
     ASSERT_NE(nullptr, mkdtemp(folder.data()));
-    Shell("tar -xSJf '" + std::string(TESSALINE_TEST_DATA) + "/ntfs/" + sample + ".tar.xz' -C '" +
+    CommandOutput("tar -xSJf '" + std::string(TESSALINE_TEST_DATA) + "/ntfs/" + sample + ".tar.xz' -C '" +
           folder + "'");
     const std::string image = folder + "/" + sample + ".img";
     const std::string start = "128";  // both are MBR disks with the volume at sector 128
     int files = 0;
     // "r/r 39-128-5:<TAB>1.txt": live regular files outside the file system's own.
-    std::istringstream listing(Shell("fls -r -p -F -o " + start + " '" + image + "'"));
+    std::istringstream listing(CommandOutput("fls -r -p -F -o " + start + " '" + image + "'"));
     for (std::string line; std::getline(listing, line);) {
       const std::size_t tab = line.find('\t');
       const std::string path = line.substr(tab + 1);
@@ -308,7 +320,7 @@ TEST(CliImageExtract, WindowsWrittenFilesEqualIcat) {
       SCOPED_TRACE(path);
       const CliRun run = RunCli({"extract", "--image", image, "/" + path + "::$DATA", "-o", "-"});
       EXPECT_EQ(0, run.status) << run.err;
-      EXPECT_TRUE(run.out == Shell("icat -o " + start + " '" + image + "' " + record));
+      EXPECT_TRUE(run.out == CommandOutput("icat -o " + start + " '" + image + "' " + record));
       ++files;
     }
     EXPECT_GT(files, 0);

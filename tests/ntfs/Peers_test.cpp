@@ -13,25 +13,11 @@
 
 #include "ntfs/Partitions.h"
 #include "tests/ntfs/FixtureImage.h"
+#include "tests/support/CommandOutput.h"
+#include "tests/support/FileTimeText.h"
 
 namespace tessaline::test {
 namespace {
-
-// Runs a command and returns its standard output; fails the test when it cannot run.
-std::string Output(const std::string& command) {
-  std::string out;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) {
-    ADD_FAILURE() << "cannot run " << command;
-    return out;
-  }
-  char buffer[4096];
-  std::size_t got = 0;
-  while ((got = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, got);
-  const int status = pclose(pipe);
-  EXPECT_EQ(0, status) << command << " failed (tools/setup installs sleuthkit and libfsntfs-utils)";
-  return out;
-}
 
 std::vector<std::string> Split(const std::string& text, char separator) {
   std::vector<std::string> parts;
@@ -76,7 +62,7 @@ void AddName(std::set<std::string>& names, const std::string& path) {
 std::set<std::string> NamesFromFls(const std::string& image, std::uint64_t start) {
   std::set<std::string> names;
   const std::string command = "fls -r -p -o " + std::to_string(start / 512) + " '" + image + "'";
-  for (const std::string& line : Split(Output(command), '\n')) {
+  for (const std::string& line : Split(CommandOutput(command), '\n')) {
     const std::vector<std::string> fields = Split(line, '\t');
     if (fields.size() < 2 || fields[0].find(" * ") != std::string::npos) continue;
     std::string path = "\\" + fields[1];
@@ -92,7 +78,7 @@ std::set<HostStreamSize> FromFls(const std::string& image, std::uint64_t start =
   std::set<HostStreamSize> rows;
   const std::string command =
       "fls -r -p -l -o " + std::to_string(start / 512) + " '" + image + "'";
-  for (const std::string& line : Split(Output(command), '\n')) {
+  for (const std::string& line : Split(CommandOutput(command), '\n')) {
     const std::vector<std::string> fields = Split(line, '\t');
     if (fields.size() < 9 || fields[0].find(" * ") != std::string::npos) continue;
     std::string path = "\\" + fields[1];
@@ -110,7 +96,7 @@ std::set<HostStreamSize> FromFsntfsinfo(const std::string& image, const std::str
                                         std::set<std::string>* names = nullptr) {
   std::set<HostStreamSize> rows;
   // The bodyfile is written while the hierarchy is walked (-H).
-  Output("fsntfsinfo -o " + std::to_string(start) + " -H -B '" + body + "' '" + image +
+  CommandOutput("fsntfsinfo -o " + std::to_string(start) + " -H -B '" + body + "' '" + image +
          "' >/dev/null");
   std::ifstream in(body);
   for (std::string line; std::getline(in, line);) {
@@ -142,129 +128,8 @@ std::string Difference(const std::set<HostStreamSize>& ours, const std::set<Host
   return text;
 }
 
-// The fixture in the geometries mkntfs can make: its default (512-byte sectors, 4 KiB clusters,
-// 1 KiB records), a disk with 4096-byte sectors (4 KiB records, each still fixed up every 512
-// bytes) and 512-byte clusters. (Clusters above 4 KiB cannot hold the fixture's compressed
-// folder, which Windows refuses there too; the corpus has a volume with 2 MiB clusters.)
-TEST(NtfsPeers, FlsAndLibfsntfsListTheSameStreamsAsTheReader) {
-  const std::vector<std::vector<std::string>> geometries = {
-      {}, {"-s", "4096"}, {"-c", "512"}};
-  for (const std::vector<std::string>& format : geometries) {
-    std::string shown = "mkntfs";
-    for (const std::string& option : format) shown += " " + option;
-    SCOPED_TRACE(shown);
-    NtfsVolume volume(VolumeOptions{.sizeMiB = 64, .format = format});
-    ASSERT_TRUE(volume.Ok());
-    Fixture fixture;
-    // libfsntfs stops the whole listing at a name with an unpaired surrogate ("missing surrogate
-    // UTF-16 character bytes"): the peers get the fixture without those two hosts.
-    ASSERT_TRUE(BuildFixture(volume, fixture, false));
-    const std::vector<std::byte> image = ReadImage(volume);
-    ASSERT_FALSE(image.empty());
-    std::string error;
-    const auto reader = ntfs::Volume::Open(MemoryReader(image), 0, error);
-    ASSERT_TRUE(reader) << error;
-    reader->Load([](const std::string& problem) { ADD_FAILURE() << problem; });
-    const std::set<HostStreamSize> ours = ListAll(*reader);
-    ASSERT_EQ(ours, fixture.streams);
-
-    const std::set<HostStreamSize> fls = FromFls(volume.ImagePath());
-    const std::set<HostStreamSize> libfsntfs =
-        FromFsntfsinfo(volume.ImagePath(), volume.ImagePath() + ".body");
-    // fls leaves out the 4 GiB sparse stream and prints an empty named stream without its name
-    // (as the host's own data); everything else agrees.
-    EXPECT_EQ(Difference(ours, fls),
-              "-\\big:sparse 4294967296\n-\\docs\\empty.txt:zero 0\n")
-        << "fls";
-    EXPECT_EQ(Difference(ours, libfsntfs), "") << "libfsntfs";
-  }
-}
-
-}  // namespace
-}  // namespace tessaline::test
-
-namespace tessaline::test {
-namespace {
-
-// The corpus: volumes Windows formatted and wrote, as published (tests/data/ntfs/README.md), one
-// sparse tar each. fls cannot open a volume with 2 MiB clusters ("Cannot determine file system
-// type"); that one is held against fsntfsinfo alone.
-// fsntfsinfo walks no hierarchy at all on the volume whose folder indexes hold slack entries
-// (an empty listing, status 0); that one is held against fls alone.
-struct Sample {
-  const char* name;
-  bool fls;
-  bool libfsntfs;
-};
-constexpr Sample kCorpus[] = {
-    {"win10-lastaccess", true, true},   {"win10-index", true, false},
-    {"win10-2m-clusters", false, true}, {"win10-compression", true, true},
-    {"win10-gpt-shadow", true, true},   {"win2003-shadow", true, true},
-};
-
-class TempFolder {
- public:
-  TempFolder() {
-    std::string pattern = ::testing::TempDir() + "ntfs-corpus-XXXXXX";
-    if (mkdtemp(pattern.data()) != nullptr) path = pattern;
-  }
-  ~TempFolder() {
-    if (!path.empty()) std::system(("rm -rf '" + path + "'").c_str());
-  }
-  std::string path;
-};
-
-TEST(NtfsPeers, WindowsWrittenVolumesReadSilentlyAndAsThePeersReadThem) {
-  for (const Sample& sample : kCorpus) {
-    SCOPED_TRACE(sample.name);
-    TempFolder folder;
-    ASSERT_FALSE(folder.path.empty());
-    const std::string archive = std::string(TESSALINE_TEST_DATA) + "/ntfs/" + sample.name + ".tar.xz";
-    Output("tar -xSJf '" + archive + "' -C '" + folder.path + "'");
-    const std::string image = folder.path + "/" + sample.name + ".img";
-
-    const ntfs::ReadAt read = FileReader(image);
-    std::uint64_t start = 0;
-    std::string error;
-    ASSERT_TRUE(ntfs::FindNtfsStart(read, start, error)) << error;
-    const auto reader = ntfs::Volume::Open(read, start, error);
-    ASSERT_TRUE(reader) << error;
-    reader->Load([](const std::string& problem) { ADD_FAILURE() << problem; });
-    const std::set<HostStreamSize> ours = ListAll(*reader);
-    const std::set<std::string> ourNames = ListNames(*reader);
-    EXPECT_FALSE(ourNames.empty());
-
-    if (sample.libfsntfs) {
-      std::set<std::string> libfsntfsNames;
-      const std::set<HostStreamSize> libfsntfs =
-          FromFsntfsinfo(image, image + ".body", start, &libfsntfsNames);
-      EXPECT_EQ(Difference(ours, libfsntfs), "") << "libfsntfs";
-      EXPECT_EQ(ourNames, libfsntfsNames) << "libfsntfs";
-    }
-    if (sample.fls) {
-      EXPECT_EQ(Difference(ours, FromFls(image, start)), "") << "fls";
-      EXPECT_EQ(ourNames, NamesFromFls(image, start)) << "fls";
-    }
-  }
-}
-
-}  // namespace
-}  // namespace tessaline::test
-
-namespace tessaline::test {
-namespace {
-
 // A FILETIME as istat prints it with TZ=UTC: "2019-03-03 18:33:23.254288600 (UTC)".
-std::string IstatTime(std::uint64_t fileTime) {
-  const auto seconds = static_cast<std::time_t>(fileTime / 10'000'000 - 11'644'473'600ull);
-  std::tm utc{};
-  gmtime_r(&seconds, &utc);
-  char text[64];
-  std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &utc);
-  char fraction[16];
-  std::snprintf(fraction, sizeof fraction, ".%07llu00", static_cast<unsigned long long>(fileTime % 10'000'000));
-  return std::string(text) + fraction + " (UTC)";
-}
+std::string IstatTime(std::uint64_t fileTime) { return FileTimeText(fileTime, ' ', "00 (UTC)"); }
 
 std::string TimesText(const ntfs::FileTimes& t) {
   return IstatTime(t.created) + "|" + IstatTime(t.modified) + "|" + IstatTime(t.mftChanged) + "|" +
@@ -281,7 +146,7 @@ struct IstatTimes {
 };
 IstatTimes FromIstat(const std::string& image, std::uint64_t start, std::uint64_t record) {
   IstatTimes times;
-  const std::string text = Output("TZ=UTC istat -o " + std::to_string(start / 512) + " '" + image +
+  const std::string text = CommandOutput("TZ=UTC istat -o " + std::to_string(start / 512) + " '" + image +
                                   "' " + std::to_string(record));
   std::string* block = nullptr;
   std::string name;
@@ -320,7 +185,7 @@ IstatTimes FromIstat(const std::string& image, std::uint64_t start, std::uint64_
 
 // The bytes icat gives for `address` ("42" for a file's own data, "42-128-3" for one attribute).
 std::string FromIcat(const std::string& image, std::uint64_t start, const std::string& address) {
-  return Output("icat -o " + std::to_string(start / 512) + " '" + image + "' " + address);
+  return CommandOutput("icat -o " + std::to_string(start / 512) + " '" + image + "' " + address);
 }
 
 std::string ReadWhole(ntfs::Content& content) {
@@ -398,18 +263,127 @@ void ExpectSleuthKitsTimesAndBytes(const ntfs::Volume& volume, const std::string
   ::testing::Test::RecordProperty("streams", streams);
 }
 
-TEST(NtfsPeers, TimesAndBytesEqualTheSleuthKitsOnTheFixture) {
-  NtfsVolume volume(VolumeOptions{.sizeMiB = 64});
-  ASSERT_TRUE(volume.Ok());
-  Fixture fixture;
-  ASSERT_TRUE(BuildFixture(volume, fixture, false));
-  const std::vector<std::byte> image = ReadImage(volume);
-  ASSERT_FALSE(image.empty());
-  std::string error;
-  const auto reader = ntfs::Volume::Open(MemoryReader(image), 0, error);
-  ASSERT_TRUE(reader) << error;
-  reader->Load([](const std::string& problem) { ADD_FAILURE() << problem; });
-  ExpectSleuthKitsTimesAndBytes(*reader, volume.ImagePath(), 0, false);
+// The fixture in the geometries mkntfs can make: its default (512-byte sectors, 4 KiB clusters,
+// 1 KiB records), a disk with 4096-byte sectors (4 KiB records, each still fixed up every 512
+// bytes) and 512-byte clusters. Its times and bytes are held against istat's and icat's too. (Clusters above 4 KiB cannot hold the fixture's compressed
+// folder, which Windows refuses there too; the corpus has a volume with 2 MiB clusters.)
+TEST(NtfsPeers, FlsAndLibfsntfsListTheSameStreamsAsTheReader) {
+  const std::vector<std::vector<std::string>> geometries = {
+      {}, {"-s", "4096"}, {"-c", "512"}};
+  for (const std::vector<std::string>& format : geometries) {
+    std::string shown = "mkntfs";
+    for (const std::string& option : format) shown += " " + option;
+    SCOPED_TRACE(shown);
+    NtfsVolume volume(VolumeOptions{.sizeMiB = 64, .format = format});
+    ASSERT_TRUE(volume.Ok());
+    Fixture fixture;
+    // libfsntfs stops the whole listing at a name with an unpaired surrogate ("missing surrogate
+    // UTF-16 character bytes"): the peers get the fixture without those two hosts.
+    ASSERT_TRUE(BuildFixture(volume, fixture, false));
+    const std::vector<std::byte> image = ReadImage(volume);
+    ASSERT_FALSE(image.empty());
+    std::string error;
+    const auto reader = ntfs::Volume::Open(MemoryReader(image), 0, error);
+    ASSERT_TRUE(reader) << error;
+    reader->Load([](const std::string& problem) { ADD_FAILURE() << problem; });
+    const std::set<HostStreamSize> ours = ListAll(*reader);
+    ASSERT_EQ(ours, fixture.streams);
+    ExpectSleuthKitsTimesAndBytes(*reader, volume.ImagePath(), 0, false);
+
+    const std::set<HostStreamSize> fls = FromFls(volume.ImagePath());
+    const std::set<HostStreamSize> libfsntfs =
+        FromFsntfsinfo(volume.ImagePath(), volume.ImagePath() + ".body");
+    // fls leaves out the 4 GiB sparse stream and prints an empty named stream without its name
+    // (as the host's own data); everything else agrees.
+    EXPECT_EQ(Difference(ours, fls),
+              "-\\big:sparse 4294967296\n-\\docs\\empty.txt:zero 0\n")
+        << "fls";
+    EXPECT_EQ(Difference(ours, libfsntfs), "") << "libfsntfs";
+  }
+}
+
+}  // namespace
+}  // namespace tessaline::test
+
+namespace tessaline::test {
+namespace {
+
+// The corpus: volumes Windows formatted and wrote, as published (tests/data/ntfs/README.md), one
+// sparse tar each. fls cannot open a volume with 2 MiB clusters ("Cannot determine file system
+// type"); that one is held against fsntfsinfo alone.
+// fsntfsinfo walks no hierarchy at all on the volume whose folder indexes hold slack entries
+// (an empty listing, status 0); that one is held against fls alone.
+struct Sample {
+  const char* name;
+  bool fls;
+  bool libfsntfs;
+};
+constexpr Sample kCorpus[] = {
+    {"win10-lastaccess", true, true},   {"win10-index", true, false},
+    {"win10-2m-clusters", false, true}, {"win10-compression", true, true},
+    {"win10-gpt-shadow", true, true},   {"win2003-shadow", true, true},
+};
+
+// A sample unpacked into a folder of its own (removed again at the end), its volume found and
+// loaded; a problem on the way fails the test.
+class UnpackedSample {
+ public:
+  explicit UnpackedSample(const Sample& sample) {
+    std::string pattern = ::testing::TempDir() + "ntfs-corpus-XXXXXX";
+    if (mkdtemp(pattern.data()) == nullptr) {
+      ADD_FAILURE() << "no temporary folder";
+      return;
+    }
+    folder_ = pattern;
+    const std::string archive = std::string(TESSALINE_TEST_DATA) + "/ntfs/" + sample.name + ".tar.xz";
+    CommandOutput("tar -xSJf '" + archive + "' -C '" + folder_ + "'");
+    image = folder_ + "/" + sample.name + ".img";
+    const ntfs::ReadAt read = FileReader(image);
+    std::string error;
+    if (!ntfs::FindNtfsStart(read, start, error) || !(volume = ntfs::Volume::Open(read, start, error))) {
+      ADD_FAILURE() << error;
+      return;
+    }
+    volume->Load([](const std::string& problem) { ADD_FAILURE() << problem; });
+  }
+  ~UnpackedSample() {
+    if (!folder_.empty()) std::system(("rm -rf '" + folder_ + "'").c_str());
+  }
+  UnpackedSample(const UnpackedSample&) = delete;
+  UnpackedSample& operator=(const UnpackedSample&) = delete;
+
+  std::string image;
+  std::uint64_t start = 0;
+  std::unique_ptr<ntfs::Volume> volume;
+
+ private:
+  std::string folder_;
+};
+
+TEST(NtfsPeers, WindowsWrittenVolumesReadSilentlyAndAsThePeersReadThem) {
+  for (const Sample& sample : kCorpus) {
+    SCOPED_TRACE(sample.name);
+    const UnpackedSample unpacked(sample);
+    ASSERT_TRUE(unpacked.volume);
+    const std::string& image = unpacked.image;
+    const std::uint64_t start = unpacked.start;
+    const ntfs::Volume* reader = unpacked.volume.get();
+    const std::set<HostStreamSize> ours = ListAll(*reader);
+    const std::set<std::string> ourNames = ListNames(*reader);
+    EXPECT_FALSE(ourNames.empty());
+
+    if (sample.libfsntfs) {
+      std::set<std::string> libfsntfsNames;
+      const std::set<HostStreamSize> libfsntfs =
+          FromFsntfsinfo(image, image + ".body", start, &libfsntfsNames);
+      EXPECT_EQ(Difference(ours, libfsntfs), "") << "libfsntfs";
+      EXPECT_EQ(ourNames, libfsntfsNames) << "libfsntfs";
+    }
+    if (sample.fls) {
+      EXPECT_EQ(Difference(ours, FromFls(image, start)), "") << "fls";
+      EXPECT_EQ(ourNames, NamesFromFls(image, start)) << "fls";
+    }
+  }
 }
 
 TEST(NtfsPeers, TimesAndBytesEqualTheSleuthKitsOnWindowsWrittenVolumes) {
@@ -417,19 +391,9 @@ TEST(NtfsPeers, TimesAndBytesEqualTheSleuthKitsOnWindowsWrittenVolumes) {
     // The Sleuth Kit cannot open the volume with 2 MiB clusters.
     if (!sample.fls) continue;
     SCOPED_TRACE(sample.name);
-    TempFolder folder;
-    ASSERT_FALSE(folder.path.empty());
-    const std::string archive = std::string(TESSALINE_TEST_DATA) + "/ntfs/" + sample.name + ".tar.xz";
-    Output("tar -xSJf '" + archive + "' -C '" + folder.path + "'");
-    const std::string image = folder.path + "/" + sample.name + ".img";
-    const ntfs::ReadAt read = FileReader(image);
-    std::uint64_t start = 0;
-    std::string error;
-    ASSERT_TRUE(ntfs::FindNtfsStart(read, start, error)) << error;
-    const auto reader = ntfs::Volume::Open(read, start, error);
-    ASSERT_TRUE(reader) << error;
-    reader->Load([](const std::string& problem) { ADD_FAILURE() << problem; });
-    ExpectSleuthKitsTimesAndBytes(*reader, image, start, true);
+    const UnpackedSample unpacked(sample);
+    ASSERT_TRUE(unpacked.volume);
+    ExpectSleuthKitsTimesAndBytes(*unpacked.volume, unpacked.image, unpacked.start, true);
   }
 }
 
