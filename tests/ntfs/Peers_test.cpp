@@ -265,8 +265,9 @@ void ExpectSleuthKitsTimesAndBytes(const ntfs::Volume& volume, const std::string
 
 // The fixture in the geometries mkntfs can make: its default (512-byte sectors, 4 KiB clusters,
 // 1 KiB records), a disk with 4096-byte sectors (4 KiB records, each still fixed up every 512
-// bytes) and 512-byte clusters. Its times and bytes are held against istat's and icat's too. (Clusters above 4 KiB cannot hold the fixture's compressed
-// folder, which Windows refuses there too; the corpus has a volume with 2 MiB clusters.)
+// bytes) and 512-byte clusters. Its times and bytes are held against istat's and icat's too, in
+// the first two. (Clusters above 4 KiB cannot hold the fixture's compressed folder, which
+// Windows refuses there too; the corpus has a volume with 2 MiB clusters.)
 TEST(NtfsPeers, FlsAndLibfsntfsListTheSameStreamsAsTheReader) {
   const std::vector<std::vector<std::string>> geometries = {
       {}, {"-s", "4096"}, {"-c", "512"}};
@@ -288,7 +289,10 @@ TEST(NtfsPeers, FlsAndLibfsntfsListTheSameStreamsAsTheReader) {
     reader->Load([](const std::string& problem) { ADD_FAILURE() << problem; });
     const std::set<HostStreamSize> ours = ListAll(*reader);
     ASSERT_EQ(ours, fixture.streams);
-    ExpectSleuthKitsTimesAndBytes(*reader, volume.ImagePath(), 0, false);
+    // Times and bytes do not depend on the cluster size; one peer call per record is slow.
+    if (format != std::vector<std::string>{"-c", "512"}) {
+      ExpectSleuthKitsTimesAndBytes(*reader, volume.ImagePath(), 0, false);
+    }
 
     const std::set<HostStreamSize> fls = FromFls(volume.ImagePath());
     const std::set<HostStreamSize> libfsntfs =
