@@ -60,6 +60,18 @@ struct FileArgument {
 // `output`: nothing for the output name in the current folder, "-" for standard output.
 int Extract(const std::wstring& streamPath, const std::optional<FileArgument>& output);
 
+// extract --image and --mft: a stream copied out through the raw reader.
+struct ImageExtractOptions {
+  // The disk image or device (or, with `mft`, the bare $MFT file) as taken.
+  std::wstring image;
+  bool mft = false;
+  std::optional<std::uint64_t> offset;
+  // "\path\host:stream" from the volume's root; "host::$DATA" for the host's own data.
+  std::wstring stream;
+  std::optional<FileArgument> output;  // as Extract's
+};
+int ImageExtract(const ImageExtractOptions& options);
+
 // `source`: a file, or "-" for standard input.
 int Add(const std::wstring& streamPath, const FileArgument& source);
 

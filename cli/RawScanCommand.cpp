@@ -8,9 +8,9 @@
 
 #include "cli/Commands.h"
 #include "cli/Console.h"
+#include "cli/RawVolume.h"
 #include "cli/ScanOutput.h"
 #include "cli/Text.h"
-#include "ntfs/Partitions.h"
 #include "ntfs/Volume.h"
 #include "ops/Interruption.h"
 #include "platform/Console.h"
@@ -37,40 +37,11 @@ int RawScan(const ScanOptions& options) {
     devicePath = beneath.device;
     inside = beneath.inside;
   }
-  const std::unique_ptr<platform::RawDevice> device = platform::OpenRawDevice(devicePath, error);
-  if (!device) {
-    if (error == ERROR_ACCESS_DENIED && !options.image) {
-      WriteError(DisplayPath(devicePath) + L": reading a volume directly needs an elevated prompt (Run as "
-                              L"administrator) or the backup privilege");
-    } else {
-      WriteError(DisplayPath(devicePath) + L": cannot be opened: error " + std::to_wstring(error) + L": " +
-                 SystemErrorMessage(error));
-    }
-    return kBadUsage;
-  }
-  const ntfs::ReadAt read = [&device](std::uint64_t offset, std::span<std::byte> out) {
-    return device->ReadAt(offset, out);
-  };
-
-  std::string why;
-  std::uint64_t start = 0;
-  if (options.offset) {
-    start = *options.offset;
-  } else if (!options.mft && !ntfs::FindNtfsStart(read, start, why)) {
-    WriteError(DisplayPath(devicePath) + L": " + FromUtf8(why));
-    return kBadUsage;
-  }
   const auto started = std::chrono::steady_clock::now();
-  const std::unique_ptr<ntfs::Volume> volume =
-      options.mft ? ntfs::Volume::OpenMftFile(read, why) : ntfs::Volume::Open(read, start, why);
-  if (!volume && options.mft) {
-    WriteError(DisplayPath(devicePath) + L": not a readable $MFT: " + FromUtf8(why));
-    return kBadUsage;
-  }
-  if (!volume) {
-    WriteError(DisplayPath(devicePath) + L": not a readable NTFS volume: " + FromUtf8(why));
-    return kBadUsage;
-  }
+  const std::optional<RawVolume> opened =
+      OpenRawVolume(devicePath, options.offset, options.mft, !options.image);
+  if (!opened) return kBadUsage;
+  ntfs::Volume* const volume = opened->volume.get();
   int problems = 0;
   volume->Load(
       [&problems, &devicePath](const std::string& problem) {
@@ -96,6 +67,7 @@ int RawScan(const ScanOptions& options) {
   walkOptions.mask = options.mask;
   walkOptions.recurse = options.recurse;
   walkOptions.includeZoneRecords = options.includeZoneRecords;
+  walkOptions.hashes = options.hashes;
   walkOptions.stopRequested = InterruptionRequested;
   const RawWalkSink sink{
       [&output](const Finding& finding) { return output.Add(finding); },

@@ -2,6 +2,7 @@
 #include <cstdio>
 
 #include "cli/Commands.h"
+#include "cli/ExtractOutput.h"
 #include "cli/Console.h"
 #include "cli/TypedPaths.h"
 #include "ops/FileHandle.h"
@@ -70,7 +71,7 @@ bool ReadStandardInput(BYTE* buffer, DWORD count, DWORD& delivered) {
 
 // Extract onto a device, a FIFO or a terminal: written into as it stands, as a shell's ">" writes,
 // never replaced by a file of that name.
-int ExtractInto(const StreamArgument& stream, const FileArgument& target) {
+int ExtractInto(const ExtractSource& source, const FileArgument& target) {
   Problems problems;
   FileHandle out(CreateFileW(target.path.c_str(), GENERIC_WRITE,
                              FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
@@ -80,10 +81,13 @@ int ExtractInto(const StreamArgument& stream, const FileArgument& target) {
     return problems.ExitStatus();
   }
   CopyFault fault = CopyFault::None;
-  if (CopyStreamToWriter(stream.path, FileWriter(out.Get()), fault)) {
+  if (source.copy(FileWriter(out.Get()), fault)) {
     WriteLine(target.shown);
+  } else if (fault == CopyFault::Source) {
+    source.failed();
+    return kSomeFailed;
   } else if (fault != CopyFault::Interrupted) {
-    problems.Report(fault == CopyFault::Target ? target.shown : stream.shown, GetLastError());
+    problems.Report(target.shown, GetLastError());
   }
   return problems.ExitStatus();
 }
@@ -115,28 +119,20 @@ int Delete(const std::vector<std::wstring>& streamPaths, bool dryRun) {
   return problems.ExitStatus();
 }
 
-int Extract(const std::wstring& streamPath, const std::optional<FileArgument>& output) {
-  const auto stream = TakeStreamArgument(streamPath);
-  if (const auto refused = Refusal(stream, streamPath)) return *refused;
+int WriteExtract(const ExtractSource& source, const std::optional<FileArgument>& output) {
   Problems problems;
-  const ExactPath& source = stream->path;
-  if (!StreamExists(source)) {
-    problems.Report(stream->shown, MissingReason(source));
-    return problems.ExitStatus();
-  }
   CopyFault fault = CopyFault::None;
+  const auto sourceFailed = [&source] {
+    source.failed();
+    return kSomeFailed;
+  };
   if (output && output->path == L"-") {
     // A failed standard output is told once, by the program's last flush.
-    if (!CopyStreamToWriter(source, WriteStandardOutput, fault) &&
-        fault != CopyFault::Target && fault != CopyFault::Interrupted) {
-      problems.Report(stream->shown, GetLastError());
-    }
+    if (!source.copy(WriteStandardOutput, fault) && fault == CopyFault::Source) return sourceFailed();
     return problems.ExitStatus();
   }
   // A name typed with -o was taken with the other arguments; the default one is made of names
   // read from the volume and joins the current folder as it is.
-  const std::wstring outputName =
-      ExtractOutputName(stream->path.HostText(), stream->path.StreamName());
   const ExactPath folder = output ? ExactPath() : CurrentFolder();
   std::wstring target;
   if (output) {
@@ -146,26 +142,51 @@ int Extract(const std::wstring& streamPath, const std::optional<FileArgument>& o
         WriteError(output->shown + L": not a file, a device or a pipe that a copy can be written to");
         return kBadUsage;
       case OutputKind::WrittenInto:
-        return ExtractInto(*stream, *output);
+        return ExtractInto(source, *output);
       case OutputKind::File:
         break;
     }
   } else if (folder.Empty()) {
-    target = FullPathFromArgument(outputName);
+    target = FullPathFromArgument(source.defaultName);
   } else {
-    const std::optional<ExactPath> child = ExactPath::Child(folder, outputName);
-    target = child ? child->Win32() : outputName;
+    const std::optional<ExactPath> child = ExactPath::Child(folder, source.defaultName);
+    target = child ? child->Win32() : source.defaultName;
   }
   // The copy takes the target's name only when complete: nothing partial ever stands there.
   const std::wstring shownTarget = output ? output->shown : DisplayPath(target);
-  if (!CopyStreamToFile(source, target, &fault)) {
-    if (fault != CopyFault::Interrupted) {
-      problems.Report(fault == CopyFault::Target ? shownTarget : stream->shown, GetLastError());
-    }
+  if (!CopySourceToFile(source.copy, target, &fault)) {
+    if (fault == CopyFault::Source) return sourceFailed();
+    if (fault != CopyFault::Interrupted) problems.Report(shownTarget, GetLastError());
   } else {
     WriteLine(shownTarget);
   }
   return problems.ExitStatus();
+}
+
+int Extract(const std::wstring& streamPath, const std::optional<FileArgument>& output) {
+  const auto stream = TakeStreamArgument(streamPath);
+  if (const auto refused = Refusal(stream, streamPath)) return *refused;
+  const ExactPath& path = stream->path;
+  if (!StreamExists(path)) {
+    Problems problems;
+    problems.Report(stream->shown, MissingReason(path));
+    return problems.ExitStatus();
+  }
+  DWORD readError = ERROR_SUCCESS;
+  ExtractSource source;
+  source.shown = stream->shown;
+  source.defaultName = ExtractOutputName(path.HostText(), path.StreamName());
+  source.copy = [&path, &readError](const ByteWriter& write, CopyFault& fault) {
+    if (CopyStreamToWriter(path, write, fault)) return true;
+    // Taken now: removing the unfinished output file would overwrite it.
+    if (fault == CopyFault::Source) readError = GetLastError();
+    return false;
+  };
+  source.failed = [&stream, &readError] {
+    Problems problems;
+    problems.Report(stream->shown, readError);
+  };
+  return WriteExtract(source, output);
 }
 
 int Add(const std::wstring& streamPath, const FileArgument& source) {

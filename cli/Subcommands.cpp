@@ -240,18 +240,51 @@ struct StreamAndFile {
 };
 
 void AddExtract(CLI::App& app, int& status) {
-  auto arguments = std::make_shared<StreamAndFile>();
+  struct Arguments : StreamAndFile {
+    ImageExtractOptions image;
+    std::string imagePath;
+    std::string mft;
+  };
+  auto arguments = std::make_shared<Arguments>();
   CLI::App* extract = app.add_subcommand(
       "extract", "Copy a stream's bytes into a file (by default \"<file> - <stream>\" in the "
                  "current folder) or to standard output; the file appears only when complete, "
                  "and a failed copy leaves an earlier file of that name as it was.");
-  extract->add_option("STREAMPATH", arguments->stream, "The stream, as host:name")->required();
+  extract->add_option("STREAMPATH", arguments->stream,
+                      "The stream, as host:name; with --image or --mft, \\path\\host:name from "
+                      "the volume's root (host::$DATA: the host's own data)")
+      ->required();
   CLI::Option* output =
       extract->add_option("-o,--output", arguments->file, "Output file, - for standard output");
-  extract->callback([&status, arguments, output] {
+  CLI::Option* image =
+      extract->add_option("--image", arguments->imagePath,
+                          "Read the stream from the NTFS volume of a disk image or device, "
+                          "through the raw reader (as scan --image finds the volume)")
+          ->transform(TakenPath());
+  CLI::Option* offset = extract->add_option("--offset", arguments->image.offset,
+                                            "Byte offset of the volume inside --image")
+                            ->check(ByteOffset())
+                            ->needs(image);
+  CLI::Option* mft =
+      extract->add_option("--mft", arguments->mft,
+                          "Read the stream from a bare $MFT file: only resident streams' "
+                          "content is in it")
+          ->transform(TakenPath())
+          ->excludes(image)
+          ->excludes(offset);
+  extract->callback([&status, arguments, output, image, mft] {
     std::optional<FileArgument> target;
     if (*output) target = TakenFile(arguments->file, true);
     Starting();
+    if (*image || *mft) {
+      ImageExtractOptions& options = arguments->image;
+      options.image = Typed(*image ? arguments->imagePath : arguments->mft);
+      options.mft = static_cast<bool>(*mft);
+      options.stream = Typed(arguments->stream);
+      options.output = target;
+      status = ImageExtract(options);
+      return;
+    }
     status = Extract(Typed(arguments->stream), target);
   });
 }

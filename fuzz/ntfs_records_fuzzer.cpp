@@ -184,6 +184,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     seen[folder] = true;
     for (const Link& link : volume->Children(folder)) {
       if (link.record >= volume->RecordCount()) __builtin_trap();
+      // A host's times are read from its record again, names followed into extension records.
+      if (!volume->Streams(link.record).empty()) {
+        RecordTimes times;
+        volume->ReadTimes(link.record, &link, times, error);
+      }
       for (const StreamInfo& stream : volume->Streams(link.record)) {
         Content content;
         std::vector<std::byte> head(std::min<std::uint64_t>(stream.size, 4096));

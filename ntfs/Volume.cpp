@@ -869,6 +869,10 @@ bool Volume::IsDeleted(std::uint32_t record) const {
   return record < slots_.size() && (slots_[record].state & kDeleted) != 0;
 }
 
+std::uint16_t Volume::Sequence(std::uint32_t record) const {
+  return record < slots_.size() && (slots_[record].state & kBase) != 0 ? slots_[record].sequence : 0;
+}
+
 bool Volume::IsMountPoint(std::uint32_t record) const {
   return record < slots_.size() && (slots_[record].state & kMountPoint) != 0;
 }
@@ -899,6 +903,73 @@ bool Volume::RecordLocation(std::uint64_t number, std::uint64_t& offset) const {
 
 bool Volume::OpenStream(const StreamInfo& stream, Content& content, std::string& error) const {
   return OpenAttribute(stream.holder, stream.instance, stream.record, content, error);
+}
+
+bool Volume::OpenData(std::uint32_t record, Content& content, std::string& error) const {
+  return OpenUnnamed(record, kData, content, error);
+}
+
+namespace {
+
+// $STANDARD_INFORMATION: the four times from offset 0; $FILE_NAME: from offset 8, after the
+// folder's reference.
+bool TimesAt(std::span<const std::byte> value, std::size_t at, FileTimes& times) {
+  if (value.size() < at + 32) return false;
+  times.created = Le64(value, at);
+  times.modified = Le64(value, at + 8);
+  times.mftChanged = Le64(value, at + 16);
+  times.accessed = Le64(value, at + 24);
+  return true;
+}
+
+}  // namespace
+
+bool Volume::ReadTimes(std::uint32_t record, const Link* name, RecordTimes& times,
+                       std::string& error) const {
+  times = RecordTimes();
+  std::vector<std::byte> buffer;
+  Record base;
+  if (!ReadRecord(record, buffer, base, error)) return false;
+  // The name as listed: the same folder and the same units (a DOS alias never is a listed name,
+  // so the Win32 copy of a name with both is the one found).
+  const auto listedName = [this, name](const Attribute& a) {
+    FileName parsed;
+    if (a.type != kFileName || !a.resident || !ParseFileName(a.value, parsed)) return false;
+    if (RecordOf(parsed.parent) != name->parent || parsed.nameSpace == kDosNames) return false;
+    const std::u16string_view wanted = Name(*name);
+    if (parsed.name.size() != 2 * wanted.size()) return false;
+    for (std::size_t i = 0; i < wanted.size(); ++i) {
+      if (Le16(parsed.name, 2 * i) != wanted[i]) return false;
+    }
+    return true;
+  };
+  const bool wantName = name != nullptr && name->nameLength > 0;
+  for (const Attribute& a : base.attributes) {
+    if (a.type == kStandardInformation && a.resident && !times.hasStandard) {
+      times.hasStandard = TimesAt(a.value, 0, times.standard);
+    } else if (wantName && !times.hasName && listedName(a)) {
+      times.hasName = TimesAt(a.value, 8, times.name);
+    }
+  }
+  if (!wantName || times.hasName) return true;
+  // A record with many names keeps some in extension records, named by its attribute list.
+  std::vector<std::byte> bytes;
+  std::vector<ListEntry> entries;
+  if (!ReadAttributeList(record, base, bytes, entries, error)) return false;
+  for (const ListEntry& e : entries) {
+    if (e.type != kFileName || RecordOf(e.record) == record) continue;
+    std::vector<std::byte> extentBuffer;
+    Record extent;
+    if (!ReadRecord(RecordOf(e.record), extentBuffer, extent, error)) return false;
+    if (RecordOf(extent.baseReference) != record) continue;
+    for (const Attribute& a : extent.attributes) {
+      if (a.instance == e.instance && listedName(a)) {
+        times.hasName = TimesAt(a.value, 8, times.name);
+        return true;
+      }
+    }
+  }
+  return true;
 }
 
 }  // namespace tessaline::ntfs

@@ -69,6 +69,22 @@ struct StreamInfo {
   std::uint16_t head = 0;
 };
 
+// The four times NTFS keeps in $STANDARD_INFORMATION and again in each $FILE_NAME, as FILETIME
+// values (100 ns since 1601 UTC), in the order MFT parsers print them.
+struct FileTimes {
+  std::uint64_t created = 0;
+  std::uint64_t modified = 0;
+  std::uint64_t mftChanged = 0;
+  std::uint64_t accessed = 0;
+};
+// A record's times: its $STANDARD_INFORMATION's, and those of one of its names.
+struct RecordTimes {
+  bool hasStandard = false;
+  FileTimes standard;
+  bool hasName = false;
+  FileTimes name;
+};
+
 class Volume;
 
 // The bytes of one attribute's data, resolved once (its value, or all its runs) and then read
@@ -137,6 +153,8 @@ class Volume {
   bool IsDirectory(std::uint32_t record) const;
   bool IsMountPoint(std::uint32_t record) const;
   bool IsDeleted(std::uint32_t record) const;
+  // The sequence number the base record had when it was read (0 for no base record).
+  std::uint16_t Sequence(std::uint32_t record) const;
   std::span<const StreamInfo> Streams(std::uint32_t record) const;
   std::u16string_view Name(const Link& link) const;
   std::u16string_view Name(const StreamInfo& stream) const;
@@ -146,6 +164,16 @@ class Volume {
 
   // The stream's data for reading. False (with `error` set) when its record or runs are damaged.
   bool OpenStream(const StreamInfo& stream, Content& content, std::string& error) const;
+  // The record's unnamed data stream (a file's own content), wherever its first extent lies.
+  bool OpenData(std::uint32_t record, Content& content, std::string& error) const;
+
+  // The times of base record `record`, read from it again: the pass keeps no times, since only
+  // the few hosts of named streams ever need them. `name`, when given, is one of the record's
+  // names (from Children or Unreachable); its $FILE_NAME's times come too, that namespace's copy
+  // of the name and no other, followed into extension records when it was moved out. False
+  // (with `error` set) when the record or its attribute list cannot be read.
+  bool ReadTimes(std::uint32_t record, const Link* name, RecordTimes& times,
+                 std::string& error) const;
 
   // Upper case as this volume compares names (its $UpCase table).
   char16_t UpCase(char16_t c) const { return upcase_.empty() ? SimpleUpCase(c) : upcase_[c]; }

@@ -57,27 +57,38 @@ std::wstring ExtractOutputName(std::wstring_view hostPath, std::wstring_view str
   return name;
 }
 
-bool CopyStreamToFile(const ExactPath& source, const std::wstring& target, CopyFault* fault) {
+bool CopySourceToFile(const ByteSource& source, const std::wstring& target, CopyFault* fault) {
   CopyFault where = CopyFault::Source;
+  // The copy lands beside the target and takes its name only when complete: a damaged copy
+  // never passes for the stream, and an earlier file of that name stays until then.
+  OutputFile out(target);
   bool copied = false;
-  FileHandle in(OpenCopySource(source));
-  ULONGLONG size = 0;
-  if (in.Valid() && QueryFileSize(in.Get(), size)) {
-    // The copy lands beside the target and takes its name only when complete: a damaged copy
-    // never passes for the stream, and an earlier file of that name stays until then.
-    OutputFile out(target);
-    if (!out.Valid()) {
+  if (!out.Valid()) {
+    where = CopyFault::Target;
+  } else {
+    copied = source(FileWriter(out.Get()), where);
+    if (copied && !out.Commit()) {
+      copied = false;
       where = CopyFault::Target;
-    } else {
-      copied = CopyPieces(in.Get(), size, FileWriter(out.Get()), where);
-      if (copied && !out.Commit()) {
-        copied = false;
-        where = CopyFault::Target;
-      }
     }
   }
   if (fault != nullptr) *fault = copied ? CopyFault::None : where;
   return copied;
+}
+
+bool CopyStreamToFile(const ExactPath& source, const std::wstring& target, CopyFault* fault) {
+  FileHandle in(OpenCopySource(source));
+  ULONGLONG size = 0;
+  // The source is opened first: a stream that cannot be read leaves no trace at the target.
+  if (!in.Valid() || !QueryFileSize(in.Get(), size)) {
+    if (fault != nullptr) *fault = CopyFault::Source;
+    return false;
+  }
+  return CopySourceToFile(
+      [&in, size](const ByteWriter& write, CopyFault& where) {
+        return CopyPieces(in.Get(), size, write, where);
+      },
+      target, fault);
 }
 
 bool CopyStreamToWriter(const ExactPath& source, const ByteWriter& write, CopyFault& fault) {

@@ -1,6 +1,7 @@
 // Extraction: a listed stream's bytes copied into an ordinary file in the Extracts folder.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -17,6 +18,16 @@ namespace tessaline {
 // never the name of stream "a"); a name Windows would take for a device ("aux.txt - s") gets
 // "_" in front.
 std::wstring ExtractOutputName(std::wstring_view hostPath, std::wstring_view streamName);
+
+// A source of bytes for a copy: all of them through `write`, in pieces. False on any failure,
+// with `fault` and the last error saying which end failed and why.
+using ByteSource = std::function<bool(const ByteWriter& write, CopyFault& fault)>;
+
+// Copies every byte `source` gives into the file `target`, through a temporary file beside it
+// that is renamed into place once complete (see CopyStreamToFile): the one place an extraction's
+// output file is made, whatever the bytes come from.
+bool CopySourceToFile(const ByteSource& source, const std::wstring& target,
+                      CopyFault* fault = nullptr);
 
 // Copies every byte of `source` (a file or stream) into the file `target`, in pieces and with
 // 64-bit sizes, through a temporary file beside it that is renamed into place once complete (an

@@ -11,12 +11,8 @@
 #include "streams/ZoneProbe.h"
 
 namespace tessaline {
-namespace {
 
-// UTF-16 as stored to the program's wide text: the same units on Windows; on Linux paired
-// surrogates become their code point and an unpaired one stays as its own value, so no two
-// names become one.
-std::wstring Wide(std::u16string_view units) {
+std::wstring WideName(std::u16string_view units) {
   std::wstring text;
   text.reserve(units.size());
   for (std::size_t i = 0; i < units.size(); ++i) {
@@ -32,6 +28,8 @@ std::wstring Wide(std::u16string_view units) {
   }
   return text;
 }
+
+namespace {
 
 std::wstring JoinPath(const std::wstring& folder, const std::wstring& name) {
   return folder.ends_with(L'\\') ? folder + name : folder + L"\\" + name;
@@ -88,17 +86,17 @@ class RawWalk {
       const bool directory = volume_.IsDirectory(link.record);
       // Most files carry no stream: their names are not even converted.
       if (!directory && volume_.Streams(link.record).empty()) continue;
-      const std::wstring name = Wide(volume_.Name(link));
+      const std::wstring name = WideName(volume_.Name(link));
       if (!mask_.Matches(name)) continue;
       ExactPath exact;
       if (!level.exact.Empty()) exact = ExactPath::Child(level.exact, name).value_or(ExactPath());
       std::wstring shown = JoinPath(level.shown, name);
       if (!directory) {
-        ListStreams(link.record, exact, shown, false);
+        ListStreams(link, exact, shown, false);
         continue;
       }
       if (name.starts_with(L'.') || volume_.IsMountPoint(link.record)) continue;
-      ListStreams(link.record, exact, shown, true);
+      ListStreams(link, exact, shown, true);
       // A folder reached twice (only a damaged or hostile volume links one folder into two) is
       // entered once.
       if (options_.recurse && !entered[link.record]) {
@@ -120,34 +118,52 @@ class RawWalk {
       if (link.nameLength == 0) {
         const std::wstring shown =
             JoinPath(apart, L"<record " + std::to_wstring(link.record) + L">");
-        ListStreams(link.record, ExactPath(), shown, directory);
+        ListStreams(link, ExactPath(), shown, directory);
         continue;
       }
-      const std::wstring name = Wide(volume_.Name(link));
+      const std::wstring name = WideName(volume_.Name(link));
       if (!mask_.Matches(name)) continue;
       const std::wstring shown =
           JoinPath(JoinPath(apart, L"<folder " + std::to_wstring(link.parent) + L">"), name);
-      ListStreams(link.record, ExactPath(), shown, directory);
+      ListStreams(link, ExactPath(), shown, directory);
     }
   }
 
  private:
-  void ListStreams(std::uint32_t record, const ExactPath& host, const std::wstring& shown,
+  // The streams of the host that `link` names (a name of length 0: a host with no usable name).
+  void ListStreams(const ntfs::Link& link, const ExactPath& host, const std::wstring& shown,
                    bool folder) {
+    const std::uint32_t record = link.record;
+    // Read again only for a host that has a finding to give: most hosts have none.
+    std::optional<ntfs::RecordTimes> times;
     for (const ntfs::StreamInfo& stream : volume_.Streams(record)) {
       Finding finding;
-      finding.streamName = Wide(volume_.Name(stream));
+      finding.streamName = WideName(volume_.Name(stream));
       where_ = shown + L":" + finding.streamName;
-      finding.zone = ZoneRecordOf(stream, finding.streamName);
+      told_ = false;
+      // The stream's bytes, opened once for every look at them; the first look opens them.
+      std::optional<ntfs::Content> content;
+      finding.zone = ZoneRecordOf(stream, finding.streamName, content);
       if (!options_.includeZoneRecords && finding.zone) continue;
       finding.host = host;
       finding.shownHost = shown;
       finding.size = stream.size;
       finding.folder = folder;
-      finding.executable = IsImage(stream);
+      finding.executable = IsImage(stream, content);
       finding.contentRead = volume_.HoldsContent(stream);
       // A deleted host says so in every format.
       finding.deleted = volume_.IsDeleted(record);
+      finding.identity = FileIdentity{record, volume_.Sequence(record)};
+      // An attribute's id is unique only inside the record that holds it: one moved out to an
+      // extension record may carry the same id as one in the base record, so it names the
+      // stream only when the base record holds it.
+      if (stream.holder == record) finding.attributeId = stream.instance;
+      if (!times) times = TimesOf(link);
+      if (times->hasStandard) finding.times = HostTimesOf(times->standard);
+      if (times->hasName) finding.nameTimes = HostTimesOf(times->name);
+      if (!options_.hashes.empty() && volume_.HoldsContent(stream)) {
+        finding.hashes = Digests(stream, content);
+      }
       ++result.streamsFound;
       // Rows nobody receives are not worth finding: a failed output ends the walk.
       if (!sink_.found(finding)) {
@@ -157,35 +173,94 @@ class RawWalk {
     }
   }
 
-  bool Open(const ntfs::StreamInfo& stream, ntfs::Content& content) {
-    std::string error;
-    if (volume_.OpenStream(stream, content, error)) return true;
-    Report(error);
-    return false;
+  static HostTimes HostTimesOf(const ntfs::FileTimes& t) {
+    return HostTimes{t.created, t.modified, t.mftChanged, t.accessed};
   }
 
+  ntfs::RecordTimes TimesOf(const ntfs::Link& link) {
+    ntfs::RecordTimes times;
+    std::string error;
+    if (!volume_.ReadTimes(link.record, &link, times, error)) Report(error);
+    return times;
+  }
+
+  // Opens the stream's bytes unless a look before this one did; null when they cannot be opened
+  // (reported).
+  ntfs::Content* Opened(const ntfs::StreamInfo& stream, std::optional<ntfs::Content>& content) {
+    if (!content) {
+      content.emplace();
+      std::string error;
+      if (!volume_.OpenStream(stream, *content, error)) {
+        Report(error);
+        opened_ = false;
+      } else {
+        opened_ = true;
+      }
+    }
+    return opened_ ? &*content : nullptr;
+  }
+
+  // Every byte of the stream, read once in pieces for all the digests asked for. None when a
+  // piece cannot be read (reported) or the walk is stopped half-way.
+  std::vector<Digest> Digests(const ntfs::StreamInfo& stream, std::optional<ntfs::Content>& content) {
+    ntfs::Content* bytes = Opened(stream, content);
+    if (bytes == nullptr) return {};
+    StreamHashes hashes(options_.hashes);
+    if (!hashes.Ok()) {
+      Report("the hashes cannot be set up");
+      return {};
+    }
+    constexpr std::uint64_t kPiece = 1 << 20;
+    piece_.resize(static_cast<std::size_t>(std::min(bytes->Size(), kPiece)));
+    std::string error;
+    for (std::uint64_t done = 0; done < bytes->Size();) {
+      if (options_.stopRequested()) return {};
+      const std::span<std::byte> piece(piece_.data(),
+                                       static_cast<std::size_t>(std::min(bytes->Size() - done, kPiece)));
+      if (!bytes->Read(done, piece, error)) {
+        Report(error);
+        return {};
+      }
+      if (!hashes.Add(piece.data(), piece.size())) break;
+      done += piece.size();
+    }
+    const std::vector<std::string> hex = hashes.Finish();
+    if (hex.size() != options_.hashes.size()) {
+      Report("the hashes cannot be computed");
+      return {};
+    }
+    std::vector<Digest> digests;
+    for (std::size_t i = 0; i < hex.size(); ++i) digests.push_back({options_.hashes[i], hex[i]});
+    return digests;
+  }
+
+  // One line for a stream, however many of its looks fail.
   void Report(const std::string& error) {
+    if (told_) return;
+    told_ = true;
     ++result.problems;
     sink_.unreadable(where_, error);
   }
 
   // The record of a stream named exactly "Zone.Identifier", read once.
-  std::optional<ZoneRecord> ZoneRecordOf(const ntfs::StreamInfo& stream, std::wstring_view name) {
+  auto ZoneRecordOf(const ntfs::StreamInfo& stream, std::wstring_view name,
+                    std::optional<ntfs::Content>& content) -> decltype(Finding::zone) {
     if (name != kZoneIdentifierName || !volume_.HoldsContent(stream)) return std::nullopt;
-    ntfs::Content content;
-    if (!Open(stream, content)) return std::nullopt;
-    return ReadZoneRecord(Reader(content));
+    ntfs::Content* bytes = Opened(stream, content);
+    if (bytes == nullptr) return std::nullopt;
+    return ReadZoneRecord(Reader(*bytes));
   }
 
   // The loader's checks over the stream's bytes, read from the disk; nothing is mapped.
-  bool IsImage(const ntfs::StreamInfo& stream) {
+  bool IsImage(const ntfs::StreamInfo& stream, std::optional<ntfs::Content>& opened) {
     // Below a DOS header, or without its "MZ", no image can be valid; spare the read.
     if (stream.size < 64 || (stream.resident && stream.head != 0x5A4D) ||
         !volume_.HoldsContent(stream)) {
       return false;
     }
-    ntfs::Content content;
-    if (!Open(stream, content)) return false;
+    ntfs::Content* bytes = Opened(stream, opened);
+    if (bytes == nullptr) return false;
+    ntfs::Content& content = *bytes;
     std::string error;
     bool failed = false;
     const platform::ImageReader read = [&](std::uint64_t offset, std::span<std::byte> out) {
@@ -205,6 +280,9 @@ class RawWalk {
   platform::SearchMask mask_;
   bool outputFailed_ = false;
   std::wstring where_;  // the stream in hand, for problems
+  bool opened_ = false;  // whether the stream in hand's bytes opened
+  bool told_ = false;    // whether a problem of the stream in hand was told
+  std::vector<std::byte> piece_;  // the piece being hashed, kept from stream to stream
 };
 
 }  // namespace
@@ -219,37 +297,62 @@ RawWalkResult WalkVolume(const ntfs::Volume& volume, std::uint32_t top, const Ex
   return walk.result;
 }
 
-// The folder at `inside` ("\docs\sub"), each component compared as the volume compares names;
-// an exact match wins over one that differs in case.
-std::optional<std::uint32_t> FindVolumeFolder(const ntfs::Volume& volume,
-                                              std::wstring_view inside) {
-  std::uint32_t folder = ntfs::Volume::kRootRecord;
+namespace {
+
+// The same name as the volume compares names: each unit upper-cased by its table.
+bool SameVolumeName(const ntfs::Volume& volume, std::wstring_view a, std::wstring_view b) {
+  return a.size() == b.size() &&
+         std::equal(a.begin(), a.end(), b.begin(), [&volume](wchar_t x, wchar_t y) {
+           const auto u = static_cast<std::uint32_t>(x);
+           const auto v = static_cast<std::uint32_t>(y);
+           return u <= 0xFFFF && v <= 0xFFFF &&
+                  volume.UpCase(static_cast<char16_t>(u)) == volume.UpCase(static_cast<char16_t>(v));
+         });
+}
+
+}  // namespace
+
+std::optional<VolumeEntry> FindVolumeEntry(const ntfs::Volume& volume, std::wstring_view inside) {
+  VolumeEntry entry;
   while (!inside.empty()) {
     const std::size_t end = inside.find_first_of(L"\\/");
     const std::wstring_view part = inside.substr(0, end);
     inside = end == std::wstring_view::npos ? std::wstring_view{} : inside.substr(end + 1);
     if (part.empty()) continue;
-    std::optional<std::uint32_t> found;
-    for (const ntfs::Link& link : volume.Children(folder)) {
-      const std::wstring name = Wide(volume.Name(link));
+    // Only a folder holds names.
+    if (!volume.IsDirectory(entry.record)) return std::nullopt;
+    std::optional<ntfs::Link> found;
+    for (const ntfs::Link& link : volume.Children(entry.record)) {
+      const std::wstring name = WideName(volume.Name(link));
       if (name == part) {
-        found = link.record;
+        found = link;
         break;
       }
-      if (!found && name.size() == part.size() &&
-          std::equal(name.begin(), name.end(), part.begin(), [&volume](wchar_t a, wchar_t b) {
-            const auto x = static_cast<std::uint32_t>(a);
-            const auto y = static_cast<std::uint32_t>(b);
-            return x <= 0xFFFF && y <= 0xFFFF &&
-                   volume.UpCase(static_cast<char16_t>(x)) == volume.UpCase(static_cast<char16_t>(y));
-          })) {
-        found = link.record;
-      }
+      if (!found && SameVolumeName(volume, name, part)) found = link;
     }
-    if (!found || !volume.IsDirectory(*found)) return std::nullopt;
-    folder = *found;
+    if (!found) return std::nullopt;
+    entry.record = found->record;
+    entry.link = found;
   }
-  return folder;
+  return entry;
+}
+
+std::optional<std::uint32_t> FindVolumeFolder(const ntfs::Volume& volume,
+                                              std::wstring_view inside) {
+  const std::optional<VolumeEntry> entry = FindVolumeEntry(volume, inside);
+  if (!entry || !volume.IsDirectory(entry->record)) return std::nullopt;
+  return entry->record;
+}
+
+const ntfs::StreamInfo* FindVolumeStream(const ntfs::Volume& volume, std::uint32_t record,
+                                         std::wstring_view name) {
+  const ntfs::StreamInfo* found = nullptr;
+  for (const ntfs::StreamInfo& stream : volume.Streams(record)) {
+    const std::wstring streamName = WideName(volume.Name(stream));
+    if (streamName == name) return &stream;
+    if (found == nullptr && SameVolumeName(volume, streamName, name)) found = &stream;
+  }
+  return found;
 }
 
 }  // namespace tessaline

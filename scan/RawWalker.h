@@ -17,7 +17,10 @@
 // - a walk of the whole volume (recursive, from the root) also lists the records no folder chain
 //   from the root reaches, under "\<unreachable>", without an exact host;
 // - on a volume loaded with its deleted records, their streams are found too, marked deleted;
-//   from a bare $MFT only resident streams' bytes are at hand, and the others are marked unread.
+//   from a bare $MFT only resident streams' bytes are at hand, and the others are marked unread
+//   (and get no digests: their rows say why, so that is no problem of the walk's);
+// - each finding carries its host's record and sequence, the stream attribute's id, and beside
+//   the $STANDARD_INFORMATION times the $FILE_NAME times of the name it is listed under.
 #pragma once
 
 #include <cstdint>
@@ -25,6 +28,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "ntfs/Volume.h"
 #include "platform/ExactPath.h"
@@ -36,7 +40,9 @@ struct RawWalkOptions {
   std::wstring mask = L"*.*";
   bool recurse = false;
   bool includeZoneRecords = false;
-  // Asked between entries: true ends the walk there.
+  // The digests to give every stream whose bytes are at hand, in this order; none by default.
+  std::vector<HashAlgorithm> hashes;
+  // Asked between entries and between pieces of a stream being hashed: true ends the walk there.
   std::function<bool()> stopRequested = [] { return false; };
 };
 
@@ -61,8 +67,24 @@ RawWalkResult WalkVolume(const ntfs::Volume& volume, std::uint32_t top, const Ex
                          const std::wstring& shownTop, const RawWalkOptions& options,
                          const RawWalkSink& sink);
 
+// A name as the volume stores it (UTF-16) in the program's wide text: the same units on Windows;
+// on Linux paired surrogates become their code point and an unpaired one stays as its own value,
+// so no two names become one.
+std::wstring WideName(std::u16string_view units);
+
 // The folder at `inside` ("\docs\sub"), each component compared as the volume compares names;
 // an exact match wins over one that differs in case.
 std::optional<std::uint32_t> FindVolumeFolder(const ntfs::Volume& volume, std::wstring_view inside);
+// The file or folder at `inside`, found the same way; the root for "\"; its record, and the name
+// it was found under (none for the root).
+struct VolumeEntry {
+  std::uint32_t record = ntfs::Volume::kRootRecord;
+  std::optional<ntfs::Link> link;
+};
+std::optional<VolumeEntry> FindVolumeEntry(const ntfs::Volume& volume, std::wstring_view inside);
+
+// The stream of `record` named `name` (exactly, or else as the volume compares names).
+const ntfs::StreamInfo* FindVolumeStream(const ntfs::Volume& volume, std::uint32_t record,
+                                         std::wstring_view name);
 
 }  // namespace tessaline

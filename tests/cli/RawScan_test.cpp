@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -64,6 +67,20 @@ class CliRawScan : public ::testing::Test {
   NtfsVolume volume;
 };
 
+// JSON Lines without the evidence fields, which each engine gives as far as it can (the raw
+// engine's identity and times are held against the mount and The Sleuth Kit on their own).
+std::string WithoutEvidence(const std::string& lines) {
+  std::string text;
+  for (std::size_t start = 0; start < lines.size();) {
+    const std::size_t end = lines.find('\n', start);
+    auto object = nlohmann::ordered_json::parse(lines.substr(start, end - start));
+    for (const char* key : {"id", "times", "name_times"}) object.erase(key);
+    text += object.dump() + "\n";
+    start = end == std::string::npos ? lines.size() : end + 1;
+  }
+  return text;
+}
+
 TEST_F(CliRawScan, RowsEqualTheWalkersInEveryFormat) {
   const struct {
     std::vector<std::string> options;
@@ -88,7 +105,9 @@ TEST_F(CliRawScan, RowsEqualTheWalkersInEveryFormat) {
     EXPECT_EQ(0, run.status) << run.err;
     EXPECT_EQ("", run.err);
     EXPECT_NE("", run.out);
-    EXPECT_EQ(expected.out, run.out);
+    const bool json = std::find(c.options.begin(), c.options.end(), "json") != c.options.end();
+    EXPECT_EQ(json ? WithoutEvidence(expected.out) : expected.out,
+              json ? WithoutEvidence(run.out) : run.out);
   }
 }
 
