@@ -1,7 +1,6 @@
 #include "cli/ScanOutput.h"
 
 #include "cli/Console.h"
-#include "cli/RowFormats.h"
 #include "ops/ScanReport.h"
 #include "platform/win32.h"
 #include "scan/ElapsedTime.h"
@@ -23,14 +22,15 @@ ReportHeader CompletedScanHeader(std::chrono::steady_clock::duration took,
 
 }  // namespace
 
-ScanOutput::ScanOutput(ScanFormat format) : format_(format) {
-  if (format_ == ScanFormat::Csv) writing_ = WriteOut(CsvHeader());
+ScanOutput::ScanOutput(const ScanOptions& options)
+    : format_(options.format), columns_{options.hashes, options.csvColumns} {
+  if (format_ == ScanFormat::Csv) writing_ = WriteOut(CsvHeader(columns_));
 }
 
 bool ScanOutput::Add(const Finding& finding) {
   switch (format_) {
     case ScanFormat::Csv:
-      writing_ = writing_ && WriteOut(CsvRecord(finding));
+      writing_ = writing_ && WriteOut(CsvRecord(finding, columns_));
       break;
     case ScanFormat::Json:
       writing_ = writing_ && WriteOut(JsonLine(finding));

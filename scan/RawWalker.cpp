@@ -170,7 +170,7 @@ class RawWalk {
   }
 
   // The record of a stream named exactly "Zone.Identifier", read once.
-  std::optional<ZoneRecord> ZoneRecordOf(const ntfs::StreamInfo& stream, std::wstring_view name) {
+  std::optional<ZoneTransferRecord> ZoneRecordOf(const ntfs::StreamInfo& stream, std::wstring_view name) {
     if (name != kZoneIdentifierName || !volume_.HoldsContent(stream)) return std::nullopt;
     ntfs::Content content;
     if (!Open(stream, content)) return std::nullopt;

@@ -5,31 +5,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <fstream>
 #include <map>
 
 #include "ntfs/Partitions.h"
 #include "tests/ntfs/FixtureImage.h"
+#include "tests/support/Witnesses.h"
 
 namespace tessaline::test {
 namespace {
-
-// Runs a command and returns its standard output; fails the test when it cannot run.
-std::string Output(const std::string& command) {
-  std::string out;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) {
-    ADD_FAILURE() << "cannot run " << command;
-    return out;
-  }
-  char buffer[4096];
-  std::size_t got = 0;
-  while ((got = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, got);
-  const int status = pclose(pipe);
-  EXPECT_EQ(0, status) << command << " failed (tools/setup installs sleuthkit and libfsntfs-utils)";
-  return out;
-}
 
 std::vector<std::string> Split(const std::string& text, char separator) {
   std::vector<std::string> parts;
@@ -74,7 +58,7 @@ void AddName(std::set<std::string>& names, const std::string& path) {
 std::set<std::string> NamesFromFls(const std::string& image, std::uint64_t start) {
   std::set<std::string> names;
   const std::string command = "fls -r -p -o " + std::to_string(start / 512) + " '" + image + "'";
-  for (const std::string& line : Split(Output(command), '\n')) {
+  for (const std::string& line : Split(CommandOutput(command), '\n')) {
     const std::vector<std::string> fields = Split(line, '\t');
     if (fields.size() < 2 || fields[0].find(" * ") != std::string::npos) continue;
     std::string path = "\\" + fields[1];
@@ -90,7 +74,7 @@ std::set<HostStreamSize> FromFls(const std::string& image, std::uint64_t start =
   std::set<HostStreamSize> rows;
   const std::string command =
       "fls -r -p -l -o " + std::to_string(start / 512) + " '" + image + "'";
-  for (const std::string& line : Split(Output(command), '\n')) {
+  for (const std::string& line : Split(CommandOutput(command), '\n')) {
     const std::vector<std::string> fields = Split(line, '\t');
     if (fields.size() < 9 || fields[0].find(" * ") != std::string::npos) continue;
     std::string path = "\\" + fields[1];
@@ -108,7 +92,7 @@ std::set<HostStreamSize> FromFsntfsinfo(const std::string& image, const std::str
                                         std::set<std::string>* names = nullptr) {
   std::set<HostStreamSize> rows;
   // The bodyfile is written while the hierarchy is walked (-H).
-  Output("fsntfsinfo -o " + std::to_string(start) + " -H -B '" + body + "' '" + image +
+  CommandOutput("fsntfsinfo -o " + std::to_string(start) + " -H -B '" + body + "' '" + image +
          "' >/dev/null");
   std::ifstream in(body);
   for (std::string line; std::getline(in, line);) {
@@ -218,7 +202,7 @@ TEST(NtfsPeers, WindowsWrittenVolumesReadSilentlyAndAsThePeersReadThem) {
     TempFolder folder;
     ASSERT_FALSE(folder.path.empty());
     const std::string archive = std::string(TESSALINE_TEST_DATA) + "/ntfs/" + sample.name + ".tar.xz";
-    Output("tar -xSJf '" + archive + "' -C '" + folder.path + "'");
+    CommandOutput("tar -xSJf '" + archive + "' -C '" + folder.path + "'");
     const std::string image = folder.path + "/" + sample.name + ".img";
 
     const ntfs::ReadAt read = FileReader(image);
