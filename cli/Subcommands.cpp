@@ -133,7 +133,8 @@ void AddScan(CLI::App& app, int& status) {
                  "List Zone.Identifier streams that hold a zone record");
   scan->add_option("--hash", arguments->hashes,
                    "Hash every stream's content: md5, sha1 and sha256, comma-separated, in the "
-                   "order JSON and CSV give them")
+                   "order JSON and CSV give them (the table and report are unchanged); a stream "
+                   "that cannot be read gets none, an error line and status 1")
       ->delimiter(',')
       ->type_name("ALG[,ALG...]")
       ->check(HashNames());
