@@ -14,6 +14,12 @@ namespace tessaline::cli {
 
 enum class ScanFormat { Table, Report, Csv, Json };
 
+// Groups of CSV columns that --csv-columns adds after the row's six and the digests, named as
+// JSON names the same fields: the host's identity (record, sequence, attribute id), its
+// $STANDARD_INFORMATION times, the $FILE_NAME times of its listed name, and the zone record's
+// ZoneId, HostUrl, ReferrerUrl and HostIpAddress.
+enum class CsvGroup { Id, Times, NameTimes, Zone };
+
 struct ScanOptions {
   std::wstring folder;
   std::wstring mask = L"*.*";
@@ -34,6 +40,8 @@ struct ScanOptions {
   bool raw = false;
   // --hash: the digests of every stream's content, in the order given; none by default.
   std::vector<HashAlgorithm> hashes;
+  // --csv-columns: the groups CSV adds, in the order given; none by default.
+  std::vector<CsvGroup> csvColumns;
 };
 int Scan(const ScanOptions& options);
 // The raw engine: the same findings from the volume's structures, read directly (the raw walker,

@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "cli/Console.h"
 #include "scan/ScanHost.h"
@@ -20,7 +21,15 @@ class ConsoleHost : public ScanHost {
         problems_(problems),
         onFinding_(std::move(onFinding)) {}
 
+  // The evidence the walk adds to each finding (none unless asked).
+  void WantEvidence(std::vector<HashAlgorithm> hashes, bool hostEvidence) {
+    hashes_ = std::move(hashes);
+    hostEvidence_ = hostEvidence;
+  }
+
   void Found(const Finding& finding) override { onFinding_(finding); }
+  std::vector<HashAlgorithm> Hashes() override { return hashes_; }
+  bool HostEvidenceWanted() override { return hostEvidence_; }
   bool RecurseChecked() override { return recurse_; }
   bool IgnoreZoneIdentifierChecked() override { return ignoreZoneIdentifier_; }
   void SetStreamsFoundText(const std::wstring&) override {}
@@ -39,6 +48,8 @@ class ConsoleHost : public ScanHost {
   bool ignoreZoneIdentifier_;
   Problems& problems_;
   std::function<void(const Finding&)> onFinding_;
+  std::vector<HashAlgorithm> hashes_;
+  bool hostEvidence_ = false;
   Progress progress_;
   std::wstring folder_;
 };

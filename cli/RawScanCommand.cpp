@@ -62,7 +62,7 @@ int RawScan(const ScanOptions& options) {
     return kBadUsage;
   }
 
-  ScanOutput output(options.format);
+  ScanOutput output(options);
   RawWalkOptions walkOptions;
   walkOptions.mask = options.mask;
   walkOptions.recurse = options.recurse;

@@ -48,13 +48,102 @@ std::string CsvField(std::wstring_view text) {
 }
 
 template <typename Text>
-std::string CsvLine(const std::array<Text, kColumns>& cells) {
+std::string CsvLine(const std::array<Text, kColumns>& cells, const std::vector<std::wstring>& more) {
   std::string line;
   for (std::size_t i = 0; i < kColumns; ++i) {
     if (i > 0) line += ',';
     line += CsvField(cells[i]);
   }
+  for (const std::wstring& cell : more) line += ',' + CsvField(cell);
   return line + "\r\n";
+}
+
+std::wstring Upper(std::wstring_view text) {
+  std::wstring upper(text);
+  for (wchar_t& c : upper) {
+    if (c >= L'a' && c <= L'z') c = static_cast<wchar_t>(c - 32);
+  }
+  return upper;
+}
+
+// The titles of the columns after the list's six, in CsvColumns' order.
+std::vector<std::wstring> MoreTitles(const CsvColumns& columns) {
+  std::vector<std::wstring> titles;
+  for (const HashAlgorithm algorithm : columns.hashes) titles.push_back(Upper(HashAlgorithmName(algorithm)));
+  for (const CsvGroup group : columns.groups) {
+    switch (group) {
+      case CsvGroup::Id:
+        titles.insert(titles.end(), {L"Record", L"Sequence", L"Attribute Id"});
+        break;
+      case CsvGroup::Times:
+        titles.insert(titles.end(), {L"Created", L"Modified", L"MFT Changed", L"Accessed"});
+        break;
+      case CsvGroup::NameTimes:
+        titles.insert(titles.end(),
+                      {L"Name Created", L"Name Modified", L"Name MFT Changed", L"Name Accessed"});
+        break;
+      case CsvGroup::Zone:
+        titles.insert(titles.end(), {L"ZoneId", L"HostUrl", L"ReferrerUrl", L"HostIpAddress"});
+        break;
+    }
+  }
+  return titles;
+}
+
+template <typename Number>
+std::wstring NumberCell(const std::optional<Number>& number) {
+  return number ? std::to_wstring(*number) : std::wstring();
+}
+
+std::wstring TimeCell(std::uint64_t fileTime) {
+  return FromUtf8(Iso8601FromFileTime(fileTime).value_or(""));
+}
+
+void AddTimeCells(const std::optional<HostTimes>& times, std::vector<std::wstring>& cells) {
+  if (!times) {
+    cells.insert(cells.end(), 4, std::wstring());
+    return;
+  }
+  for (const std::uint64_t time : {times->created, times->modified, times->mftChanged, times->accessed}) {
+    cells.push_back(TimeCell(time));
+  }
+}
+
+// The finding's cells under MoreTitles.
+std::vector<std::wstring> MoreCells(const Finding& finding, const CsvColumns& columns) {
+  std::vector<std::wstring> cells;
+  for (const HashAlgorithm algorithm : columns.hashes) {
+    const auto digest = std::find_if(finding.hashes.begin(), finding.hashes.end(),
+                                     [algorithm](const Digest& d) { return d.algorithm == algorithm; });
+    cells.push_back(digest == finding.hashes.end() ? std::wstring() : FromUtf8(digest->hex));
+  }
+  for (const CsvGroup group : columns.groups) {
+    switch (group) {
+      case CsvGroup::Id: {
+        const std::optional<FileIdentity>& id = finding.identity;
+        cells.push_back(id ? std::to_wstring(id->record) : std::wstring());
+        cells.push_back(id ? NumberCell(id->sequence) : std::wstring());
+        cells.push_back(NumberCell(finding.attributeId));
+        break;
+      }
+      case CsvGroup::Times:
+        AddTimeCells(finding.times, cells);
+        break;
+      case CsvGroup::NameTimes:
+        AddTimeCells(finding.nameTimes, cells);
+        break;
+      case CsvGroup::Zone: {
+        const std::optional<ZoneTransferRecord>& zone = finding.zone;
+        cells.push_back(zone ? NumberCell(zone->zoneId) : std::wstring());
+        for (const wchar_t* key : {L"HostUrl", L"ReferrerUrl", L"HostIpAddress"}) {
+          const auto value = zone ? ZoneValue(*zone, key) : std::nullopt;
+          cells.emplace_back(value.value_or(std::wstring_view()));
+        }
+        break;
+      }
+    }
+  }
+  return cells;
 }
 
 nlohmann::ordered_json TimesObject(const HostTimes& times) {
@@ -153,13 +242,15 @@ std::string TableText(std::span<const Finding> findings) {
   return text;
 }
 
-std::string CsvHeader() {
+std::string CsvHeader(const CsvColumns& columns) {
   std::array<std::wstring_view, kColumns> titles{};
   std::copy(std::begin(kColumnTitles), std::end(kColumnTitles), titles.begin());
-  return CsvLine(titles);
+  return CsvLine(titles, MoreTitles(columns));
 }
 
-std::string CsvRecord(const Finding& finding) { return CsvLine(Cells(finding)); }
+std::string CsvRecord(const Finding& finding, const CsvColumns& columns) {
+  return CsvLine(Cells(finding), MoreCells(finding, columns));
+}
 
 std::string JsonLine(const Finding& finding) {
   const auto cells = Cells(finding);
@@ -172,11 +263,11 @@ std::string JsonLine(const Finding& finding) {
   object["base"] = EncodeWtf8(cells[4]);
   object["size"] = finding.size;
   if (finding.deleted) object["deleted"] = true;
-  if (const std::optional<ZoneRecord>& zone = finding.zone) {
+  if (const std::optional<ZoneTransferRecord>& zone = finding.zone) {
+    // Every key as written; the parser keeps one of each, so no key is given twice.
     nlohmann::ordered_json fields = nlohmann::ordered_json::object();
     if (zone->zoneId) fields["ZoneId"] = *zone->zoneId;
-    if (zone->hostUrl) fields["HostUrl"] = EncodeWtf8(*zone->hostUrl);
-    if (zone->referrerUrl) fields["ReferrerUrl"] = EncodeWtf8(*zone->referrerUrl);
+    for (const auto& [key, value] : zone->entries) fields[EncodeWtf8(key)] = EncodeWtf8(value);
     object["zone"] = std::move(fields);
   }
   AddEvidence(finding, object);

@@ -1,4 +1,5 @@
 // scan: the walker over a folder, its rows written in one of four formats.
+#include <algorithm>
 #include <chrono>
 
 #include "cli/Commands.h"
@@ -39,6 +40,19 @@ std::optional<std::wstring> FolderRefusal(const std::wstring& folder) {
   return std::nullopt;
 }
 
+namespace {
+
+// Whether the rows show the host's identity and times: JSON always, CSV when asked. The table and
+// the report do not, and then the walk does not read them.
+bool HostEvidenceShown(const ScanOptions& options) {
+  if (options.format == ScanFormat::Json) return true;
+  if (options.format != ScanFormat::Csv) return false;
+  return std::any_of(options.csvColumns.begin(), options.csvColumns.end(),
+                     [](CsvGroup group) { return group == CsvGroup::Id || group == CsvGroup::Times; });
+}
+
+}  // namespace
+
 int Scan(const ScanOptions& options) {
   if (options.image || options.raw) return RawScan(options);
   if (const auto refusal = FolderRefusal(options.folder)) {
@@ -46,7 +60,7 @@ int Scan(const ScanOptions& options) {
     return kBadUsage;
   }
   Problems problems;
-  ScanOutput output(options.format);
+  ScanOutput output(options);
   const auto started = std::chrono::steady_clock::now();
   {
     // Rows nobody receives are not worth finding: a failed output ends the walk.
@@ -54,6 +68,7 @@ int Scan(const ScanOptions& options) {
                      [&output](const Finding& finding) {
                        if (!output.Add(finding)) StopRequested = true;
                      });
+    host.WantEvidence(options.hashes, HostEvidenceShown(options));
     RunScan(host, options.folder, options.mask);
   }
   // An interrupted walk has no table to align and no completed scan to report.

@@ -32,14 +32,15 @@ StreamRow ShownRow(const Finding& finding) {
 
 }  // namespace
 
-ScanOutput::ScanOutput(ScanFormat format) : format_(format) {
-  if (format_ == ScanFormat::Csv) writing_ = WriteOut(CsvHeader());
+ScanOutput::ScanOutput(const ScanOptions& options)
+    : format_(options.format), columns_{options.hashes, options.csvColumns} {
+  if (format_ == ScanFormat::Csv) writing_ = WriteOut(CsvHeader(columns_));
 }
 
 bool ScanOutput::Add(const Finding& finding) {
   switch (format_) {
     case ScanFormat::Csv:
-      writing_ = writing_ && WriteOut(CsvRecord(finding));
+      writing_ = writing_ && WriteOut(CsvRecord(finding, columns_));
       break;
     case ScanFormat::Json:
       writing_ = writing_ && WriteOut(JsonLine(finding));

@@ -8,13 +8,16 @@
 #include <vector>
 
 #include "cli/Commands.h"
+#include "cli/RowFormats.h"
 #include "scan/Finding.h"
 
 namespace tessaline::cli {
 
 class ScanOutput {
  public:
-  explicit ScanOutput(ScanFormat format);
+  // The format, and for CSV the columns: a digest per --hash algorithm and the --csv-columns
+  // groups.
+  explicit ScanOutput(const ScanOptions& options);
 
   // False once a write has failed: the lines after it would reach nobody, so the walk may stop.
   bool Add(const Finding& finding);
@@ -23,6 +26,7 @@ class ScanOutput {
 
  private:
   ScanFormat format_;
+  CsvColumns columns_;
   std::vector<Finding> kept_;
   bool writing_ = true;
 };

@@ -98,6 +98,25 @@ CLI::Validator HashNames() {
       "{md5,sha1,sha256}");
 }
 
+// --csv-columns' names, as JSON names the same fields.
+const std::map<std::string, CsvGroup>& CsvGroupNames() {
+  static const std::map<std::string, CsvGroup> names{{"id", CsvGroup::Id},
+                                                     {"times", CsvGroup::Times},
+                                                     {"name_times", CsvGroup::NameTimes},
+                                                     {"zone", CsvGroup::Zone}};
+  return names;
+}
+
+CLI::Validator CsvGroupNamesCheck() {
+  return CLI::Validator(
+      [](std::string& name) {
+        return CsvGroupNames().contains(name)
+                   ? std::string()
+                   : "unknown column group " + name + " (id, times, name_times, zone)";
+      },
+      "{id,times,name_times,zone}");
+}
+
 // Commands start once the whole command line has been read: what was written to standard output
 // before (nothing, or CLI11's own text) goes out first.
 void Starting() { std::cout.flush(); }
@@ -110,6 +129,7 @@ void AddScan(CLI::App& app, int& status) {
     std::string image;
     std::string mft;
     std::vector<std::string> hashes;
+    std::vector<std::string> csvColumns;
   };
   auto arguments = std::make_shared<Arguments>();
   CLI::App* scan = app.add_subcommand(
@@ -150,16 +170,28 @@ void AddScan(CLI::App& app, int& status) {
                  "List Zone.Identifier streams that hold a zone record");
   scan->add_option("--hash", arguments->hashes,
                    "Hash every stream's content: md5, sha1 and sha256, comma-separated, in the "
-                   "order JSON and CSV give them")
+                   "order JSON and CSV give them (the table and report are unchanged); a stream "
+                   "that cannot be read gets none, an error line and status 1")
       ->delimiter(',')
       ->type_name("ALG[,ALG...]")
       ->check(HashNames());
   scan->add_option("--format", arguments->options.format,
-                   "table (aligned), report (the window's scan report), csv (RFC 4180), json "
-                   "(JSON Lines: host, stream, type, content, base, size, zone)")
+                   "table (aligned), report (the window's scan report), csv (RFC 4180: the six "
+                   "columns, one per --hash algorithm, then --csv-columns), json (JSON Lines: "
+                   "host, stream, type, content, content_read, base, size, deleted, zone (every "
+                   "key of the record), id (record, sequence, attribute), hashes, times and "
+                   "name_times (created, modified, mft_changed, accessed), each where known)")
       ->type_name("TEXT")
       ->transform(FormatNames())
       ->default_str("table");
+  scan->add_option("--csv-columns", arguments->csvColumns,
+                   "With --format csv, more columns, comma-separated, in the order given: id "
+                   "(Record, Sequence, Attribute Id), times (the host's Created, Modified, MFT "
+                   "Changed, Accessed), name_times (the same of its $FILE_NAME, raw engines), "
+                   "zone (ZoneId, HostUrl, ReferrerUrl, HostIpAddress)")
+      ->delimiter(',')
+      ->type_name("GROUP[,GROUP...]")
+      ->check(CsvGroupNamesCheck());
   scan->callback([&status, arguments, image, mft] {
     ScanOptions& options = arguments->options;
     if (*image || *mft) {
@@ -173,6 +205,17 @@ void AddScan(CLI::App& app, int& status) {
     }
     if (options.deleted && !options.image && !options.raw) {
       throw CLI::ValidationError("--deleted needs --image, --raw or --mft");
+    }
+    if (!arguments->csvColumns.empty() && options.format != ScanFormat::Csv) {
+      throw CLI::ValidationError("--csv-columns needs --format csv");
+    }
+    for (const std::string& name : arguments->csvColumns) {
+      const CsvGroup group = CsvGroupNames().at(name);
+      // A group given twice is one set of columns, in its first place.
+      if (std::find(options.csvColumns.begin(), options.csvColumns.end(), group) ==
+          options.csvColumns.end()) {
+        options.csvColumns.push_back(group);
+      }
     }
     options.mask = Typed(arguments->mask);
     for (const std::string& name : arguments->hashes) {

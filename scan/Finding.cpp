@@ -2,6 +2,15 @@
 
 namespace tessaline {
 
+FileIdentity IdentityFromFileIndex(std::uint64_t fileIndex) {
+  FileIdentity identity;
+  identity.record = fileIndex & 0xFFFF'FFFF'FFFFULL;
+  if (const auto sequence = static_cast<std::uint16_t>(fileIndex >> 48); sequence != 0) {
+    identity.sequence = sequence;
+  }
+  return identity;
+}
+
 StreamRow ListRow(const Finding& finding) {
   StreamRow row;
   row.Caption = finding.shownHost;

@@ -25,6 +25,12 @@ struct FileIdentity {
   friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
 };
 
+// The identity in a file ID as the system gives it (GetFileInformationByHandle's file index): the
+// record in the low 48 bits, the sequence in the high 16. NTFS never gives a record in use the
+// sequence 0 (it skips 0 when the count wraps), so 0 there is a layer that does not know it (the
+// Linux layer, whose ntfs-3g inode numbers are record numbers alone): no sequence.
+FileIdentity IdentityFromFileIndex(std::uint64_t fileIndex);
+
 // One digest of a stream's content, in lower-case hex.
 struct Digest {
   HashAlgorithm algorithm = HashAlgorithm::Sha256;
@@ -52,9 +58,9 @@ struct Finding {
   // The raw walker's --deleted: the host is a deleted file or folder whose record still holds
   // the stream. Its Base Type then reads "File (deleted)" or "Folder (deleted)".
   bool deleted = false;
-  // A Zone.Identifier stream's zone-transfer record, read once by the walker; nothing for any
-  // other stream.
-  std::optional<ZoneRecord> zone;
+  // A Zone.Identifier stream's whole zone-transfer record, read once by the walker; nothing for
+  // any other stream.
+  std::optional<ZoneTransferRecord> zone;
   // Evidence a responder matches on; each only where the engine could give it.
   // The host's identity (the file ID through the system, the record in the raw engine).
   std::optional<FileIdentity> identity;

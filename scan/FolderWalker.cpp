@@ -9,7 +9,9 @@
 #include "scan/EnteredFolders.h"
 #include "scan/ScanFlags.h"
 #include "scan/StreamCursor.h"
+#include "streams/HostTimes.h"
 #include "streams/ImageProbe.h"
+#include "streams/StreamHashes.h"
 #include "streams/StreamNames.h"
 #include "streams/VolumeProbes.h"
 #include "streams/ZoneProbe.h"
@@ -38,7 +40,11 @@ class SearchCloser {
 class Walk {
  public:
   Walk(ScanHost& host, const std::wstring& mask, StreamCursorFactory newCursor)
-      : host_(host), mask_(mask), newCursor_(newCursor) {}
+      : host_(host),
+        mask_(mask),
+        newCursor_(newCursor),
+        hashes_(host.Hashes()),
+        hostEvidence_(host.HostEvidenceWanted()) {}
 
   void Top(const ExactPath& top) {
     // Below it every path is the exact one of a listed name.
@@ -138,9 +144,20 @@ class Walk {
       }
       return;
     }
+    // The host's record is read once, for all its streams.
+    std::optional<HostRecord> record;
+    if (hostEvidence_) {
+      DWORD error = ERROR_SUCCESS;
+      record = ReadHostRecord(path.Win32(), error);
+      if (!record) host_.ReadFailed(shown, error);
+    }
     do {
       host_.ProcessMessages();
       Finding finding;
+      if (record) {
+        finding.identity = IdentityFromFileIndex(record->fileIndex);
+        finding.times = record->times;
+      }
       finding.host = path;
       finding.shownHost = shown;
       finding.streamName = ExtractStreamName(streams->Name());
@@ -155,6 +172,7 @@ class Walk {
       finding.executable = probed && IsExecutableImage(stream.Win32());
       // Decided by the host path now, links followed, not by the entry's directory bit.
       finding.folder = !FileExists(path.Win32());
+      if (!hashes_.empty()) Hash(stream, probed, finding);
       host_.Found(finding);
       ++StreamsFound;
       host_.SetStreamsFoundText(L"Streams Found: " + std::to_wstring(StreamsFound));
@@ -164,9 +182,24 @@ class Walk {
     }
   }
 
+  // The stream's digests into the finding, or its failure to the host.
+  void Hash(const ExactPath& stream, bool reachable, Finding& finding) {
+    DWORD error = ERROR_FILENAME_EXCED_RANGE;
+    const auto digests = reachable ? HashStream(stream.Win32(), hashes_, error) : std::nullopt;
+    if (!digests) {
+      host_.ReadFailed(stream.Plain(), error);
+      return;
+    }
+    for (std::size_t i = 0; i < hashes_.size(); ++i) {
+      finding.hashes.push_back(Digest{hashes_[i], (*digests)[i]});
+    }
+  }
+
   ScanHost& host_;
   const std::wstring& mask_;
   StreamCursorFactory newCursor_;
+  const std::vector<HashAlgorithm> hashes_;
+  const bool hostEvidence_;
   EnteredFolders entered_;
 };
 

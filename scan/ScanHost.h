@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 #include "platform/win32.h"
 #include "scan/Finding.h"
@@ -31,6 +32,15 @@ class ScanHost {
   // lists what plain Win32 paths reach, so the walk keeps MAX_PATH's limit although it addresses
   // every object by its exact path. 0: no limit but the file system's own.
   virtual std::size_t PlainPathLimit() { return MAX_PATH; }
+
+  // Evidence beyond the row, asked once when the walk starts; the window asks for none, so its
+  // walk opens nothing more. The digests of every stream's content, in this order (a stream
+  // that cannot be read for them is a ReadFailed of the stream's path, and its finding has
+  // none):
+  virtual std::vector<HashAlgorithm> Hashes() { return {}; }
+  // the host's identity (its file ID) and its $STANDARD_INFORMATION times, read once per host
+  // (a host whose record cannot be read is a ReadFailed of its path, and its findings lack them).
+  virtual bool HostEvidenceWanted() { return false; }
 
   // What a host that accounts for the walk overrides; the window keeps both silent.
   // A folder the walk is about to search, the top folder included.

@@ -9,6 +9,7 @@
 
 #include "platform/ExactPath.h"
 #include "streams/TextLoader.h"
+#include "streams/ZoneTransferRecord.h"
 
 namespace tessaline {
 
@@ -28,24 +29,15 @@ bool IsZoneTransferStream(std::wstring_view streamName, const std::wstring& stre
 // marker. Reads at most kZoneProbeBytes.
 bool BeginsWithZoneTransfer(const ByteReader& read);
 
-// The parsed fields of a zone-transfer record: ZoneId as a number, the two addresses as text,
-// each only where the record has it.
-struct ZoneRecord {
-  std::optional<long long> zoneId;
-  std::optional<std::wstring> hostUrl;
-  std::optional<std::wstring> referrerUrl;
-  friend bool operator==(const ZoneRecord&, const ZoneRecord&) = default;
-};
-// The record's text as a browser writes it ("[ZoneTransfer]\r\nZoneId=3\r\nHostUrl=…").
-ZoneRecord ParseZoneRecord(std::wstring_view text);
 // Zone records are a few lines; a stream far longer is read only this far.
 inline constexpr std::size_t kZoneRecordBytes = 64 * 1024;
 // The record a Zone.Identifier stream holds, read once: the start of the text tells whether it
-// is one (as BeginsWithZoneTransfer answers), the same text gives its fields. Nothing for a
-// stream that holds no record or whose first kZoneRecordBytes cannot be read.
-std::optional<ZoneRecord> ReadZoneRecord(const ByteReader& read);
+// is one (as BeginsWithZoneTransfer answers), the same text gives the whole [ZoneTransfer]
+// section (ParseZoneTransferRecord). Nothing for a stream that holds no record or whose first
+// kZoneRecordBytes cannot be read.
+std::optional<ZoneTransferRecord> ReadZoneRecord(const ByteReader& read);
 // The same for the stream `stream`, when its name is exactly "Zone.Identifier"; any other
 // stream is never opened.
-std::optional<ZoneRecord> ReadZoneRecord(const ExactPath& stream);
+std::optional<ZoneTransferRecord> ReadZoneRecord(const ExactPath& stream);
 
 }  // namespace tessaline

@@ -1,9 +1,5 @@
 #include "streams/ZoneTransferRecord.h"
 
-#include <algorithm>
-
-#include "streams/TextLoader.h"
-
 namespace tessaline {
 namespace {
 
@@ -82,30 +78,11 @@ ZoneTransferRecord ParseZoneTransferRecord(std::wstring_view text) {
   return record;
 }
 
-ZoneTransferRecord ParseZoneTransferBytes(std::string_view bytes) {
-  std::size_t mark = 0;
-  TextEncoding encoding = DetectTextEncoding(bytes, mark);
-  if (encoding == TextEncoding::Ansi && bytes.size() >= 2 && bytes[0] != '\0' && bytes[1] == '\0') {
-    encoding = TextEncoding::Utf16Le;
+std::optional<std::wstring_view> ZoneValue(const ZoneTransferRecord& record, std::wstring_view key) {
+  for (const auto& [name, value] : record.entries) {
+    if (SameKey(name, key)) return value;
   }
-  return ParseZoneTransferRecord(DecodeText(bytes.substr(mark), encoding));
-}
-
-std::optional<ZoneTransferRecord> ReadZoneTransferRecord(const std::wstring& streamPath) {
-  std::string bytes;
-  const bool read = WithFileReader(streamPath, [&bytes](const ByteReader& reader) {
-    BYTE buffer[4096];
-    while (bytes.size() < kZoneTransferBytes) {
-      DWORD got = 0;
-      const auto want = static_cast<DWORD>(std::min(sizeof buffer, kZoneTransferBytes - bytes.size()));
-      if (!reader(buffer, want, got)) return false;
-      if (got == 0) break;
-      bytes.append(reinterpret_cast<const char*>(buffer), got);
-    }
-    return true;
-  });
-  if (!read) return std::nullopt;
-  return ParseZoneTransferBytes(bytes);
+  return std::nullopt;
 }
 
 }  // namespace tessaline

@@ -3,7 +3,6 @@
 // writer adds).
 #pragma once
 
-#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -22,22 +21,15 @@ struct ZoneTransferRecord {
   friend bool operator==(const ZoneTransferRecord&, const ZoneTransferRecord&) = default;
 };
 
-// Zone records are a few lines; a stream far longer is read only this far.
-inline constexpr std::size_t kZoneTransferBytes = 64 * 1024;
-
-// The record in decoded text, read as Windows reads a profile section: the first [ZoneTransfer]
-// section (its name in any case), keys compared without case and the first of equal keys taken,
-// lines ending in CR LF, CR or LF. Whatever is malformed (a line without "=", an empty key, a
-// ZoneId that is no number) is skipped; nothing fails.
+// The record in decoded text (streams/ZoneProbe.h reads it from a stream), read as Windows reads
+// a profile section: the first [ZoneTransfer] section (its name in any case), keys compared
+// without case and the first of equal keys taken, lines ending in CR LF, CR or LF. Whatever is
+// malformed (a line without "=", an empty key, a ZoneId that is no number) is skipped; nothing
+// fails.
 ZoneTransferRecord ParseZoneTransferRecord(std::wstring_view text);
 
-// The same from a stream's bytes: UTF-8 or UTF-16 by their byte-order mark, UTF-16LE without
-// one when the text starts with a character of one byte and a zero ("[" 00), else the ANSI code
-// page.
-ZoneTransferRecord ParseZoneTransferBytes(std::string_view bytes);
-
-// Reads at most kZoneTransferBytes of the stream at `streamPath` and parses them; nothing when
-// it cannot be opened or read.
-std::optional<ZoneTransferRecord> ReadZoneTransferRecord(const std::wstring& streamPath);
+// The value of `key` (compared without case, as the parser compares keys); nothing when the
+// record lacks it. ZoneId is not among the entries: it is `zoneId`.
+std::optional<std::wstring_view> ZoneValue(const ZoneTransferRecord& record, std::wstring_view key);
 
 }  // namespace tessaline

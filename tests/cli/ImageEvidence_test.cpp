@@ -19,9 +19,9 @@
 #include <sstream>
 
 #include "tests/cli/CliProcess.h"
-#include "tests/support/CommandOutput.h"
 #include "tests/support/FileTimeText.h"
 #include "tests/support/NtfsVolume.h"
+#include "tests/support/Witnesses.h"
 
 namespace tessaline::test {
 namespace {
@@ -106,10 +106,7 @@ TEST_F(CliImageEvidence, DigestsIdentityAndTimesOfEveryKindOfStream) {
     const std::string path = MountPath(row);
     SCOPED_TRACE(path);
     streams.insert(row["stream"].get<std::string>());
-    const auto digest = [&path](const char* tool) {
-      const std::string out = CommandOutput(std::string(tool) + " '" + path + "'");
-      return out.substr(0, out.find(' '));
-    };
+    const auto digest = [&path](const char* tool) { return CoreutilsDigest(tool, path); };
     EXPECT_EQ(digest("md5sum"), row["hashes"]["md5"]);
     EXPECT_EQ(digest("sha1sum"), row["hashes"]["sha1"]);
     EXPECT_EQ(digest("sha256sum"), row["hashes"]["sha256"]);
@@ -125,13 +122,9 @@ TEST_F(CliImageEvidence, DigestsIdentityAndTimesOfEveryKindOfStream) {
     EXPECT_EQ(st.st_ino, row["id"]["record"].get<std::uint64_t>());
     EXPECT_TRUE(row["id"].contains("sequence"));
     EXPECT_TRUE(row["id"].contains("attribute"));
-    unsigned char times[32] = {};
-    ASSERT_EQ(32, lgetxattr(host.c_str(), "system.ntfs_times", times, sizeof times));
-    const auto value = [&times](int i) {
-      std::uint64_t v = 0;
-      for (int b = 7; b >= 0; --b) v = v << 8 | times[8 * i + b];
-      return v;
-    };
+    const std::vector<std::uint64_t> ntfsTimes = NtfsTimes(host, false);
+    ASSERT_EQ(4u, ntfsTimes.size());
+    const auto value = [&ntfsTimes](int i) { return ntfsTimes[i]; };
     // ntfs-3g's order: creation, last write, last access, MFT change.
     EXPECT_EQ(IsoTime(value(0)), row["times"]["created"]);
     EXPECT_EQ(IsoTime(value(1)), row["times"]["modified"]);

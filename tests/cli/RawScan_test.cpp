@@ -8,7 +8,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -59,6 +58,21 @@ class CliRawScan : public ::testing::Test {
 
   std::string Docs() const { return Narrow(volume.Path(L"docs")); }
 
+  // JSON Lines without the evidence fields, which each engine gives as far as it can (the
+  // walker has no attribute id, sequence or $FILE_NAME times over ntfs-3g); other text as it is.
+  static std::string RowsOnly(const std::string& text) {
+    if (!text.starts_with("{")) return text;
+    std::string rows;
+    for (std::size_t start = 0; start < text.size();) {
+      const std::size_t end = text.find('\n', start);
+      auto row = nlohmann::ordered_json::parse(text.substr(start, end - start));
+      for (const char* key : {"id", "hashes", "times", "name_times"}) row.erase(key);
+      rows += row.dump() + "\n";
+      start = end == std::string::npos ? text.size() : end + 1;
+    }
+    return rows;
+  }
+
   static std::string WithoutDrive(std::string text, const std::string& drive) {
     for (std::size_t at = 0; (at = text.find(drive, at)) != std::string::npos;) text.erase(at, drive.size());
     return text;
@@ -66,20 +80,6 @@ class CliRawScan : public ::testing::Test {
 
   NtfsVolume volume;
 };
-
-// JSON Lines without the evidence fields, which each engine gives as far as it can (the raw
-// engine's identity and times are held against the mount and The Sleuth Kit on their own).
-std::string WithoutEvidence(const std::string& lines) {
-  std::string text;
-  for (std::size_t start = 0; start < lines.size();) {
-    const std::size_t end = lines.find('\n', start);
-    auto object = nlohmann::ordered_json::parse(lines.substr(start, end - start));
-    for (const char* key : {"id", "times", "name_times"}) object.erase(key);
-    text += object.dump() + "\n";
-    start = end == std::string::npos ? lines.size() : end + 1;
-  }
-  return text;
-}
 
 TEST_F(CliRawScan, RowsEqualTheWalkersInEveryFormat) {
   const struct {
@@ -105,9 +105,7 @@ TEST_F(CliRawScan, RowsEqualTheWalkersInEveryFormat) {
     EXPECT_EQ(0, run.status) << run.err;
     EXPECT_EQ("", run.err);
     EXPECT_NE("", run.out);
-    const bool json = std::find(c.options.begin(), c.options.end(), "json") != c.options.end();
-    EXPECT_EQ(json ? WithoutEvidence(expected.out) : expected.out,
-              json ? WithoutEvidence(run.out) : run.out);
+    EXPECT_EQ(RowsOnly(expected.out), RowsOnly(run.out));
   }
 }
 

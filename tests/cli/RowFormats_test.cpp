@@ -15,7 +15,7 @@ namespace tessaline::cli {
 namespace {
 
 Finding Row(std::wstring shownHost, std::wstring name, std::uint64_t size,
-            std::optional<ZoneRecord> zone = std::nullopt) {
+            std::optional<ZoneTransferRecord> zone = std::nullopt) {
   Finding finding;
   finding.shownHost = std::move(shownHost);
   finding.streamName = std::move(name);
@@ -42,10 +42,12 @@ TEST(CsvRecord, QuotesOnlyWhatNeedsItAndEndsInCrLf) {
   EXPECT_EQ("Filename,Stream Name,Stream Type,Content Type,Base Type,Size\r\n", CsvHeader());
 }
 
-TEST(JsonLine, ReadsBackWithEveryFieldAndTheZoneRecord) {
-  ZoneRecord zone;
-  zone.zoneId = 3;
-  zone.hostUrl = L"https://example.test/f?a=\"1\"";
+TEST(JsonLine, ReadsBackWithEveryFieldAndTheWholeZoneRecord) {
+  const ZoneTransferRecord zone{3,
+                                {{L"HostUrl", L"https://example.test/f?a=\"1\""},
+                                 {L"HostIpAddress", L"192.0.2.7"},
+                                 {L"LastWriterPackageFamilyName", L"Microsoft.Edge_8wekyb3d8bbwe"},
+                                 {L"appzoneid", L"4"}}};
   const std::string line =
       JsonLine(Row(L"N:\\d\\caf\u00e9.txt", L"Zone.Identifier", 4294967296, zone));
   ASSERT_TRUE(line.ends_with("\n"));
@@ -57,10 +59,76 @@ TEST(JsonLine, ReadsBackWithEveryFieldAndTheZoneRecord) {
   EXPECT_EQ("Unknown", object["content"]);
   EXPECT_EQ("File", object["base"]);
   EXPECT_EQ(4294967296LL, object["size"].get<long long>());
-  EXPECT_EQ(3, object["zone"]["ZoneId"].get<int>());
-  EXPECT_EQ("https://example.test/f?a=\"1\"", object["zone"]["HostUrl"]);
-  EXPECT_FALSE(object["zone"].contains("ReferrerUrl"));
-  EXPECT_FALSE(nlohmann::json::parse(JsonLine(Row(L"N:\\x", L"s", 0))).contains("zone"));
+  // Every key as written, in the order written, ZoneId first and a number.
+  const nlohmann::ordered_json expectedZone = {
+      {"ZoneId", 3},
+      {"HostUrl", "https://example.test/f?a=\"1\""},
+      {"HostIpAddress", "192.0.2.7"},
+      {"LastWriterPackageFamilyName", "Microsoft.Edge_8wekyb3d8bbwe"},
+      {"appzoneid", "4"}};
+  EXPECT_EQ(expectedZone.dump(), nlohmann::ordered_json::parse(line)["zone"].dump());
+  // A record without a ZoneId (or with one that is no number) has no ZoneId key.
+  EXPECT_EQ(R"({"HostUrl":"h"})",
+            nlohmann::json::parse(JsonLine(Row(L"N:\\x", L"Zone.Identifier", 1,
+                                               ZoneTransferRecord{std::nullopt, {{L"HostUrl", L"h"}}})))
+                ["zone"].dump());
+  const auto plain = nlohmann::json::parse(JsonLine(Row(L"N:\\x", L"s", 0)));
+  for (const char* key : {"zone", "id", "hashes", "times", "name_times"}) {
+    EXPECT_FALSE(plain.contains(key)) << key << " where the finding has none";
+  }
+}
+
+// A finding with every field the engines fill.
+Finding Evidenced() {
+  Finding finding = Row(L"N:\\d\\a.txt", L"Zone.Identifier", 26,
+                        ZoneTransferRecord{3, {{L"ReferrerUrl", L"https://r.test/"},
+                                               {L"HostIpAddress", L"2001:db8::1"},
+                                               {L"HostUrl", L"https://h.test/a,b"}}});
+  finding.identity = FileIdentity{65, 2};
+  finding.attributeId = 4;
+  // 2023-06-23T02:04:24.8699408Z and one tick after each.
+  finding.times = HostTimes{133319594648699408ULL, 133319594648699409ULL, 133319594648699410ULL,
+                            133319594648699411ULL};
+  finding.nameTimes = HostTimes{133319594648699408ULL, 133319594648699408ULL,
+                                133319594648699408ULL, 133319594648699408ULL};
+  finding.hashes = {{HashAlgorithm::Sha256, "5a"}, {HashAlgorithm::Md5, "d4"}};
+  return finding;
+}
+
+TEST(CsvRecord, MoreColumnsUnderTheirTitlesInTheOrderAsked) {
+  const CsvColumns columns{{HashAlgorithm::Sha256, HashAlgorithm::Md5},
+                           {CsvGroup::Zone, CsvGroup::Id, CsvGroup::Times, CsvGroup::NameTimes}};
+  EXPECT_EQ("Filename,Stream Name,Stream Type,Content Type,Base Type,Size,SHA256,MD5,"
+            "ZoneId,HostUrl,ReferrerUrl,HostIpAddress,Record,Sequence,Attribute Id,"
+            "Created,Modified,MFT Changed,Accessed,"
+            "Name Created,Name Modified,Name MFT Changed,Name Accessed\r\n",
+            CsvHeader(columns));
+  EXPECT_EQ("N:\\d\\a.txt,Zone.Identifier,$DATA,Unknown,File,26,5a,d4,"
+            "3,\"https://h.test/a,b\",https://r.test/,2001:db8::1,65,2,4,"
+            "2023-06-23T02:04:24.8699408Z,2023-06-23T02:04:24.8699409Z,"
+            "2023-06-23T02:04:24.8699410Z,2023-06-23T02:04:24.8699411Z,"
+            "2023-06-23T02:04:24.8699408Z,2023-06-23T02:04:24.8699408Z,"
+            "2023-06-23T02:04:24.8699408Z,2023-06-23T02:04:24.8699408Z\r\n",
+            CsvRecord(Evidenced(), columns));
+  // What a finding lacks is an empty cell: the fields stay under their titles. A digest asked
+  // for and missing (the stream could not be read) is empty too.
+  EXPECT_EQ("N:\\x,s,$DATA,Unknown,File,0,,,,,,,,,,,,,,,,,\r\n", CsvRecord(Row(L"N:\\x", L"s", 0), columns));
+  Finding walker = Evidenced();
+  walker.identity->sequence.reset();
+  walker.attributeId.reset();
+  walker.hashes.erase(walker.hashes.begin());
+  EXPECT_EQ("N:\\d\\a.txt,Zone.Identifier,$DATA,Unknown,File,26,,d4,65,,\r\n",
+            CsvRecord(walker, {{HashAlgorithm::Sha256, HashAlgorithm::Md5}, {CsvGroup::Id}}));
+}
+
+TEST(JsonLine, TheEvidenceFields) {
+  const auto object = nlohmann::ordered_json::parse(JsonLine(Evidenced()));
+  EXPECT_EQ(R"({"record":65,"sequence":2,"attribute":4})", object["id"].dump());
+  EXPECT_EQ(R"({"sha256":"5a","md5":"d4"})", object["hashes"].dump()) << "in the order asked";
+  EXPECT_EQ(R"({"created":"2023-06-23T02:04:24.8699408Z","modified":"2023-06-23T02:04:24.8699409Z",)"
+            R"("mft_changed":"2023-06-23T02:04:24.8699410Z","accessed":"2023-06-23T02:04:24.8699411Z"})",
+            object["times"].dump());
+  EXPECT_EQ("2023-06-23T02:04:24.8699408Z", object["name_times"]["accessed"]);
 }
 
 TEST(TableText, LinesUpEveryColumnWithTheSizeRightAligned) {

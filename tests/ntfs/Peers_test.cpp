@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <fstream>
 #include <cstring>
 #include <ctime>
@@ -13,7 +12,7 @@
 
 #include "ntfs/Partitions.h"
 #include "tests/ntfs/FixtureImage.h"
-#include "tests/support/CommandOutput.h"
+#include "tests/support/Witnesses.h"
 #include "tests/support/FileTimeText.h"
 
 namespace tessaline::test {

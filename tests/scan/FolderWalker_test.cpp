@@ -117,6 +117,10 @@ TEST_F(FolderWalker, ListsStreamsDepthFirstWithTheOptionsAndTheMask) {
     ASSERT_EQ(row.expected.size(), host.streamsFoundTexts.size()) << "one text per row";
     EXPECT_EQ("Streams Found: " + std::to_string(row.expected.size()),
               test::Narrow(host.streamsFoundTexts.back()));
+    // The window asks for no evidence, so its walk reads none: no record, no times, no digests.
+    for (const Finding& finding : host.findings) {
+      EXPECT_FALSE(finding.identity || finding.times || !finding.hashes.empty());
+    }
   }
 }
 

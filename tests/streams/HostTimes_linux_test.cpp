@@ -3,7 +3,6 @@
 // file, a folder and a junction read as itself.
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -14,6 +13,7 @@
 
 #include "streams/HostTimes.h"
 #include "tests/support/NtfsVolume.h"
+#include "tests/support/Witnesses.h"
 
 namespace tessaline::test {
 namespace {
@@ -21,19 +21,6 @@ namespace {
 std::uint64_t FileTime(const timespec& time) {
   return (static_cast<std::uint64_t>(time.tv_sec) + 11644473600ULL) * 10'000'000ULL +
          static_cast<std::uint64_t>(time.tv_nsec) / 100;
-}
-
-// ntfs-3g's own four values for the object: creation, last write, last access, MFT change.
-std::vector<std::uint64_t> NtfsTimes(const std::string& posixPath) {
-  unsigned char times[32] = {};
-  if (lgetxattr(posixPath.c_str(), "system.ntfs_times", times, sizeof times) != sizeof times) return {};
-  std::vector<std::uint64_t> values;
-  for (int at = 0; at < 32; at += 8) {
-    std::uint64_t value = 0;
-    for (int i = 7; i >= 0; --i) value = value << 8 | times[at + i];
-    values.push_back(value);
-  }
-  return values;
 }
 
 TEST(HostTimes, TheFourTimesEachInItsPlace) {
@@ -55,7 +42,7 @@ TEST(HostTimes, TheFourTimesEachInItsPlace) {
     ASSERT_TRUE(got.has_value()) << error;
     EXPECT_EQ(133319594648699408ULL, got->modified);
     EXPECT_EQ(FileTime(times[0]), got->accessed);
-    const std::vector<std::uint64_t> own = NtfsTimes(posix);
+    const std::vector<std::uint64_t> own = NtfsTimes(posix, false);
     ASSERT_EQ(4u, own.size());
     EXPECT_EQ((HostTimes{own[0], own[1], own[3], own[2]}), *got);
     EXPECT_NE(0u, got->created);

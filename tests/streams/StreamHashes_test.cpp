@@ -3,12 +3,14 @@
 // md5sum, sha1sum and sha256sum of the same stream read through the mount.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "streams/StreamHashes.h"
 #include "tests/support/NtfsVolume.h"
+#if !defined(_WIN32)
+#include "tests/support/Witnesses.h"
+#endif
 
 namespace tessaline::test {
 namespace {
@@ -59,21 +61,6 @@ TEST(StreamHashes, AlgorithmNames) {
   EXPECT_EQ(L"sha256", HashAlgorithmName(HashAlgorithm::Sha256));
 }
 
-#if !defined(_WIN32)
-// What a coreutils program prints for `posixPath`, the digest alone.
-std::string Coreutils(const char* program, const std::string& posixPath) {
-  const std::string command = std::string(program) + " < '" + posixPath + "'";
-  FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) return {};
-  char line[256] = {};
-  const bool read = std::fgets(line, sizeof line, pipe) != nullptr;
-  pclose(pipe);
-  if (!read) return {};
-  const std::string text(line);
-  return text.substr(0, text.find(' '));
-}
-#endif
-
 TEST(StreamHashes, StreamsOnTheVolumeReadOnce) {
   NtfsVolume volume;
   ASSERT_TRUE(volume.Ok());
@@ -97,8 +84,9 @@ TEST(StreamHashes, StreamsOnTheVolumeReadOnce) {
     ASSERT_TRUE(digests.has_value()) << error;
 #if !defined(_WIN32)
     const std::string posix = volume.PosixPath(L"h.txt") + ":" + Narrow(name);
-    EXPECT_EQ((std::vector<std::string>{Coreutils("md5sum", posix), Coreutils("sha1sum", posix),
-                                        Coreutils("sha256sum", posix)}),
+    EXPECT_EQ((std::vector<std::string>{CoreutilsDigest("md5sum", posix),
+                                        CoreutilsDigest("sha1sum", posix),
+                                        CoreutilsDigest("sha256sum", posix)}),
               *digests);
 #else
     if (name == L"resident") {

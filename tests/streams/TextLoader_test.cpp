@@ -143,19 +143,5 @@ TEST(ZoneTransferContent, AFailedReadIsNoZoneRecord) {
   EXPECT_FALSE(ReadZoneRecord(failing).has_value());
 }
 
-TEST(ZoneRecordFields, TakesTheFieldsOfTheTransferSectionOnly) {
-  const ZoneRecord record = ParseZoneRecord(
-      L"[ZoneTransfer]\r\nZoneId=3\r\nReferrerUrl=https://r.test/\r\nHostUrl = https://h.test/x "
-      L"\r\n[Other]\r\nZoneId=4\r\n");
-  EXPECT_EQ(3, record.zoneId);
-  EXPECT_EQ(L"https://h.test/x", record.hostUrl);
-  EXPECT_EQ(L"https://r.test/", record.referrerUrl);
-
-  EXPECT_FALSE(ParseZoneRecord(L"[ZoneTransfer]\nZoneId=three\n").zoneId) << "not a number";
-  EXPECT_FALSE(ParseZoneRecord(L"[ZoneTransfer]\nZoneId=\u0663\n").zoneId) << "not an ASCII digit";
-  EXPECT_EQ(-1, ParseZoneRecord(L"[ZoneTransfer]\nZoneId=-1\n").zoneId);
-  EXPECT_FALSE(ParseZoneRecord(L"[ZoneTransfer]\nLastWriterPackageFamilyName=x\n").hostUrl);
-}
-
 }  // namespace
 }  // namespace tessaline
