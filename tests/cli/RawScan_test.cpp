@@ -8,6 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -58,15 +59,17 @@ class CliRawScan : public ::testing::Test {
 
   std::string Docs() const { return Narrow(volume.Path(L"docs")); }
 
-  // JSON Lines without the evidence fields, which each engine gives as far as it can (the
-  // walker has no attribute id, sequence or $FILE_NAME times over ntfs-3g); other text as it is.
+  // JSON Lines with the evidence both engines give alike, the digests and the host's record; the
+  // rest each gives as far as it can (the walker has no attribute id, sequence or $FILE_NAME
+  // times over ntfs-3g, and its reads move the access times). Other text as it is.
   static std::string RowsOnly(const std::string& text) {
     if (!text.starts_with("{")) return text;
     std::string rows;
     for (std::size_t start = 0; start < text.size();) {
       const std::size_t end = text.find('\n', start);
       auto row = nlohmann::ordered_json::parse(text.substr(start, end - start));
-      for (const char* key : {"id", "hashes", "times", "name_times"}) row.erase(key);
+      if (row.contains("id")) row["id"] = {{"record", row["id"]["record"]}};
+      for (const char* key : {"times", "name_times"}) row.erase(key);
       rows += row.dump() + "\n";
       start = end == std::string::npos ? text.size() : end + 1;
     }
@@ -92,6 +95,8 @@ TEST_F(CliRawScan, RowsEqualTheWalkersInEveryFormat) {
       {{"--recurse", "--format", "report"}},
       {{"--recurse", "--format", "csv", "--mask", "*.txt"}},
       {{"--format", "csv", "--mask", "a*", "--include-zone-records"}},
+      {{"--recurse", "--format", "json", "--hash", "md5,sha1,sha256"}},
+      {{"--recurse", "--format", "csv", "--hash", "sha256,md5", "--csv-columns", "zone"}},
   };
   for (const auto& c : cases) {
     std::vector<std::string> walker{"scan", Docs()};
@@ -106,6 +111,11 @@ TEST_F(CliRawScan, RowsEqualTheWalkersInEveryFormat) {
     EXPECT_EQ("", run.err);
     EXPECT_NE("", run.out);
     EXPECT_EQ(RowsOnly(expected.out), RowsOnly(run.out));
+    // Asked for, the digests are there to compare (the header's title in CSV, the key in JSON).
+    if (std::find(c.options.begin(), c.options.end(), "--hash") != c.options.end()) {
+      EXPECT_TRUE(run.out.find("\"sha256\":\"") != std::string::npos ||
+                  run.out.find("SHA256") != std::string::npos);
+    }
   }
 }
 
