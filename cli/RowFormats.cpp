@@ -70,6 +70,14 @@ nlohmann::ordered_json TimesObject(const HostTimes& times) {
   return object;
 }
 
+// The host's names below the scanned folder, so that a name holding "\\" cannot be read as two.
+void AddHostComponents(const Finding& finding, nlohmann::ordered_json& object) {
+  if (finding.hostComponents.empty()) return;
+  nlohmann::ordered_json names = nlohmann::ordered_json::array();
+  for (const std::wstring& name : finding.hostComponents) names.push_back(EncodeWtf8(name));
+  object["host_components"] = std::move(names);
+}
+
 // The evidence fields, each only where the engine gave it.
 void AddEvidence(const Finding& finding, nlohmann::ordered_json& object) {
   if (finding.identity) {
@@ -179,6 +187,7 @@ std::string JsonLine(const Finding& finding) {
     if (zone->referrerUrl) fields["ReferrerUrl"] = EncodeWtf8(*zone->referrerUrl);
     object["zone"] = std::move(fields);
   }
+  AddHostComponents(finding, object);
   AddEvidence(finding, object);
   return JsonText(object) + "\n";
 }

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "platform/ExactPath.h"
 #include "platform/uFuncUtils.h"
@@ -107,6 +109,8 @@ class Walk {
         continue;
       }
       const ExactPath& path = *child;
+      // The entry's name ends the components while its streams are listed and it is walked.
+      names_.push_back(entry.cFileName);
       if (!directory) {
         ListStreams(path, false);
       } else {
@@ -117,6 +121,7 @@ class Walk {
         if (host_.RecurseChecked() && !mountPoint && entered_.Enter(path.Win32())) Folder(path);
         host_.ProcessMessages();
       }
+      names_.pop_back();
     } while (FindNextFileW(search, &entry));
     if (const DWORD error = GetLastError(); error != ERROR_NO_MORE_FILES) {
       host_.ReadFailed(shown, error);
@@ -143,6 +148,7 @@ class Walk {
       Finding finding;
       finding.host = path;
       finding.shownHost = shown;
+      finding.hostComponents = names_;
       finding.streamName = ExtractStreamName(streams->Name());
       finding.streamType = ExtractStreamType(streams->Name());
       finding.size = static_cast<std::uint64_t>(streams->Size());
@@ -168,6 +174,8 @@ class Walk {
   const std::wstring& mask_;
   StreamCursorFactory newCursor_;
   EnteredFolders entered_;
+  // The names from the top folder down to the entry being looked at.
+  std::vector<std::wstring> names_;
 };
 
 }  // namespace
