@@ -118,6 +118,10 @@ class Walk {
         // entered.
         const bool mountPoint = IsMountPointDir(entry);
         if (!mountPoint) ListStreams(path, true);
+        // Another volume is left to a walk of its own; a host that accounts for the walk says so.
+        if (mountPoint && host_.RecurseChecked() && IsVolumeMountPoint(path.Win32())) {
+          host_.MountNotEntered(path.Plain());
+        }
         if (host_.RecurseChecked() && !mountPoint && entered_.Enter(path.Win32())) Folder(path);
         host_.ProcessMessages();
       }
