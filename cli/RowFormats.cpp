@@ -70,11 +70,14 @@ nlohmann::ordered_json TimesObject(const HostTimes& times) {
   return object;
 }
 
-// The host's names below the scanned folder, so that a name holding "\\" cannot be read as two.
+// The host's names below the scanned folder, so that a name holding "\\" cannot be read as two;
+// escaped as the host is (OutputText).
 void AddHostComponents(const Finding& finding, nlohmann::ordered_json& object) {
   if (finding.hostComponents.empty()) return;
   nlohmann::ordered_json names = nlohmann::ordered_json::array();
-  for (const std::wstring& name : finding.hostComponents) names.push_back(EncodeWtf8(name));
+  for (const std::wstring& name : finding.hostComponents) {
+    names.push_back(EncodeWtf8(OutputText(name)));
+  }
   object["host_components"] = std::move(names);
 }
 
