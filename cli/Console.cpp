@@ -126,4 +126,9 @@ void Problems::Report(std::wstring_view path, DWORD error) {
              SystemErrorMessage(error));
 }
 
+void Problems::Report(std::wstring_view path, std::wstring_view what) {
+  ++count_;
+  WriteError(std::wstring(path) + L": " + std::wstring(what));
+}
+
 }  // namespace tessaline::cli

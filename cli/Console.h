@@ -66,6 +66,8 @@ class Problems {
  public:
   // "<path>: error <code>: <system text>"
   void Report(std::wstring_view path, DWORD error);
+  // "<path>: <what>", for a problem with no system error behind it.
+  void Report(std::wstring_view path, std::wstring_view what);
   bool Any() const { return count_ > 0; }
   int ExitStatus() const { return count_ > 0 ? kSomeFailed : kAllDone; }
 

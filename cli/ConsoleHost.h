@@ -42,6 +42,9 @@ class ConsoleHost : public ScanHost {
   void ReadFailed(const std::wstring& path, DWORD error) override {
     problems_.Report(path, error);
   }
+  void MountNotEntered(const std::wstring& folder) override {
+    problems_.Report(folder, L"another volume is mounted here; not entered");
+  }
 
  private:
   bool recurse_;

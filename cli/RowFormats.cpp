@@ -159,6 +159,17 @@ nlohmann::ordered_json TimesObject(const HostTimes& times) {
   return object;
 }
 
+// The host's names below the scanned folder, so that a name holding "\\" cannot be read as two;
+// escaped as the host is (OutputText).
+void AddHostComponents(const Finding& finding, nlohmann::ordered_json& object) {
+  if (finding.hostComponents.empty()) return;
+  nlohmann::ordered_json names = nlohmann::ordered_json::array();
+  for (const std::wstring& name : finding.hostComponents) {
+    names.push_back(EncodeWtf8(OutputText(name)));
+  }
+  object["host_components"] = std::move(names);
+}
+
 // The evidence fields, each only where the engine gave it.
 void AddEvidence(const Finding& finding, nlohmann::ordered_json& object) {
   if (finding.identity) {
@@ -270,6 +281,7 @@ std::string JsonLine(const Finding& finding) {
     for (const auto& [key, value] : zone->entries) fields[EncodeWtf8(key)] = EncodeWtf8(value);
     object["zone"] = std::move(fields);
   }
+  AddHostComponents(finding, object);
   AddEvidence(finding, object);
   return JsonText(object) + "\n";
 }

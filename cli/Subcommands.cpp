@@ -178,9 +178,10 @@ void AddScan(CLI::App& app, int& status) {
   scan->add_option("--format", arguments->options.format,
                    "table (aligned), report (the window's scan report), csv (RFC 4180: the six "
                    "columns, one per --hash algorithm, then --csv-columns), json (JSON Lines: "
-                   "host, stream, type, content, content_read, base, size, deleted, zone (every "
-                   "key of the record), id (record, sequence, attribute), hashes, times and "
-                   "name_times (created, modified, mft_changed, accessed), each where known)")
+                   "host, stream, type, content, content_read, base, size, deleted, "
+                   "host_components, zone (every key of the record), id (record, sequence, "
+                   "attribute), hashes, times and name_times (created, modified, mft_changed, "
+                   "accessed), each where known)")
       ->type_name("TEXT")
       ->transform(FormatNames())
       ->default_str("table");

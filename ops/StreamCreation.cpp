@@ -3,6 +3,8 @@
 #include <functional>
 #include <new>
 #include <optional>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "ops/FileHandle.h"
@@ -95,12 +97,75 @@ bool RoomFor(const std::wstring& host, ULONGLONG bytes) {
   return false;
 }
 
-// A stream this copy created itself: the bytes go straight into it, and it goes again on any
-// failure. Nothing else on the volume is needed, neither room for a copy nor a scratch file.
-bool WriteNewStream(FileHandle& target, const std::wstring& targetPath, const ByteReader& read,
+// A new stream's source, gathered before the stream is made: in memory while it is small, so
+// that a small stream needs no room beyond its own bytes, and in a scratch file beside the host
+// once it is not.
+class GatheredSource {
+ public:
+  explicit GatheredSource(std::wstring folder) : folder_(std::move(folder)) {}
+
+  bool Gather(const ByteReader& read, CopyFault& fault) {
+    const ByteWriter keep = [this](const BYTE* bytes, DWORD count) { return Keep(bytes, count); };
+    return Spool(read, keep, size_, fault);
+  }
+
+  // Writes what was gathered through `write`.
+  bool CopyTo(HANDLE target, const ByteWriter& write, CopyFault& fault) {
+    if (spill_) return Overwrite(spill_->Get(), target, write, size_, Interruptible::Yes, fault);
+    fault = CopyFault::Target;
+    if (!held_.empty() && !write(held_.data(), static_cast<DWORD>(held_.size()))) return false;
+    fault = CopyFault::None;
+    return true;
+  }
+
+  // The gathered bytes in a scratch file, for the replacement of a stream that appeared
+  // meanwhile; null when no file could be made (the last error says why).
+  HANDLE File() {
+    if (!spill_ && !Spill()) return nullptr;
+    return spill_->Get();
+  }
+  ULONGLONG Size() const { return size_; }
+
+ private:
+  static constexpr std::size_t kHeldInMemory = 4 * kCopyPiece;
+
+  bool Keep(const BYTE* bytes, DWORD count) {
+    if (!spill_ && held_.size() + count <= kHeldInMemory) {
+      try {
+        held_.insert(held_.end(), bytes, bytes + count);
+        return true;
+      } catch (const std::bad_alloc&) {
+      }
+    }
+    if (!spill_ && !Spill()) return false;
+    return FileWriter(spill_->Get())(bytes, count);
+  }
+
+  bool Spill() {
+    spill_.emplace(folder_);
+    if (!spill_->Valid() ||
+        (!held_.empty() && !FileWriter(spill_->Get())(held_.data(), static_cast<DWORD>(held_.size())))) {
+      const DWORD error = GetLastError();
+      spill_.reset();
+      SetLastError(error);
+      return false;
+    }
+    held_.clear();
+    held_.shrink_to_fit();
+    return true;
+  }
+
+  std::wstring folder_;
+  std::vector<BYTE> held_;
+  std::optional<ScratchFile> spill_;
+  ULONGLONG size_ = 0;
+};
+
+// A stream this copy created itself, filled from the gathered source: it exists only for the
+// time the bytes at hand take to copy, and it goes again on any failure or interruption.
+bool WriteNewStream(FileHandle& target, const std::wstring& targetPath, GatheredSource& source,
                     CopyFault& fault) {
-  ULONGLONG size = 0;
-  if (Spool(read, TargetWriter(target.Get()), size, fault)) return true;
+  if (source.CopyTo(target.Get(), TargetWriter(target.Get()), fault)) return true;
   // The error that decided stays.
   const DWORD error = GetLastError();
   target.Close();
@@ -198,18 +263,33 @@ bool CreateStreamFromReader(const ExactPath& stream, const ByteReader& read, Cop
   }
   const std::wstring exactHost(stream.HostText());
   const std::wstring& targetPath = stream.Win32();
-  // A new stream is claimed by creating it, unshared: nobody reads it half-written, and a
-  // stream that appeared meanwhile is never taken for this copy's own.
-  FileHandle target(CreateFileW(targetPath.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
-                                CREATE_NEW, 0, nullptr));
-  if (target.Valid()) return WriteNewStream(target, targetPath, read, fault);
-  if (GetLastError() != ERROR_FILE_EXISTS && GetLastError() != ERROR_ALREADY_EXISTS) return false;
-  // An existing one is claimed for writing with only reading shared: a second writer is
+  // An existing stream is claimed for writing with only reading shared: a second writer is
   // refused, and two copies never mix.
-  target.Reset(CreateFileW(targetPath.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ,
-                           nullptr, OPEN_EXISTING, 0, nullptr));
+  const auto claimExisting = [&targetPath] {
+    return CreateFileW(targetPath.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ,
+                       nullptr, OPEN_EXISTING, 0, nullptr);
+  };
+  FileHandle target(claimExisting());
+  if (target.Valid()) return ReplaceStream(exactHost, target.Get(), read, fault, keptCopy);
+  if (GetLastError() != ERROR_FILE_NOT_FOUND) return false;
+  // A new stream: the source is gathered first, so that the stream never stands empty or
+  // half-written while the source is read (input may take long, or never end), and a source
+  // that fails or an interruption leaves nothing behind.
+  GatheredSource source(FolderOf(exactHost));
+  if (!source.Gather(read, fault)) return false;
+  fault = CopyFault::Target;
+  // Then it is claimed by creating it, unshared: nobody reads it half-written, and a stream
+  // that appeared meanwhile is never taken for this copy's own, but replaced as one that was
+  // there.
+  target.Reset(CreateFileW(targetPath.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                           CREATE_NEW, 0, nullptr));
+  if (target.Valid()) return WriteNewStream(target, targetPath, source, fault);
+  if (GetLastError() != ERROR_FILE_EXISTS && GetLastError() != ERROR_ALREADY_EXISTS) return false;
+  target.Reset(claimExisting());
   if (!target.Valid()) return false;
-  return ReplaceStream(exactHost, target.Get(), read, fault, keptCopy);
+  const HANDLE spool = source.File();
+  if (spool == nullptr) return false;
+  return ReplaceContent(exactHost, target.Get(), spool, source.Size(), fault, keptCopy);
 }
 
 void WrapTargetWritesForTesting(std::function<ByteWriter(ByteWriter)> wrap) {

@@ -25,9 +25,12 @@ bool CreateStreamFromFile(const ExactPath& stream, const ExactPath& fileToJoin,
 
 // The one way this program writes a stream: everything `read` delivers, until it delivers
 // nothing, becomes the content of the named stream `stream`, in pieces and without a size limit.
-// - A stream that does not exist yet is created anew (CREATE_NEW) without sharing and written
-//   directly; on any failure or interruption it is removed again. It needs no room beyond its
-//   own bytes and no right beyond creating the stream.
+// - For a stream that does not exist yet, the source is gathered first (in memory up to 4 MiB,
+//   beyond that in a scratch file beside the host, so a small stream needs no room but its
+//   own); only then is the stream created anew (CREATE_NEW) without sharing and filled
+//   from it, so it is never seen empty while the source is read. On any failure or
+//   interruption it is removed again. (A process killed outright during that last copy can
+//   still leave it part-filled.)
 // - An existing stream is claimed open for reading and writing with only reading shared, so a
 //   second writer (another copy, another process) is refused with ERROR_SHARING_VIOLATION and
 //   two copies never mix. The source is gathered in a scratch file beside the host (on its

@@ -165,6 +165,7 @@ using LPOVERLAPPED = OVERLAPPED*;
 #define ERROR_NOT_ALL_ASSIGNED 1300L
 #define ERROR_PRIVILEGE_NOT_HELD 1314L
 #define ERROR_CANT_RESOLVE_FILENAME 1921L
+#define ERROR_NOT_A_REPARSE_POINT 4390L
 
 #define STATUS_SUCCESS 0x00000000L
 #define STATUS_NO_SUCH_PRIVILEGE static_cast<NTSTATUS>(0xC0000060L)
@@ -464,6 +465,8 @@ BOOL GetVolumeInformationW(LPCWSTR lpRootPathName, LPWSTR lpVolumeNameBuffer,
                            LPDWORD lpMaximumComponentLength, LPDWORD lpFileSystemFlags,
                            LPWSTR lpFileSystemNameBuffer, DWORD nFileSystemNameSize);
 int lstrcmpW(LPCWSTR lpString1, LPCWSTR lpString2);
+BOOL GetVolumeNameForVolumeMountPointW(LPCWSTR lpszVolumeMountPoint, LPWSTR lpszVolumeName,
+                                       DWORD cchBufferLength);
 BOOL GetDiskFreeSpaceExW(LPCWSTR lpDirectoryName, PULARGE_INTEGER lpFreeBytesAvailableToCaller,
                          PULARGE_INTEGER lpTotalNumberOfBytes,
                          PULARGE_INTEGER lpTotalNumberOfFreeBytes);

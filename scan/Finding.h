@@ -74,6 +74,11 @@ struct Finding {
   // The stream's digests in lower-case hex, in the order the scan asked for them; empty when none
   // were asked for or the stream could not be read (that is reported on its own).
   std::vector<Digest> hashes;
+  // The host's names below the scanned folder, one per level, as the volume holds them: a name
+  // may hold "\\" or a control character, which the joined path cannot tell from a separator or
+  // print faithfully. Empty where no folder chain reaches the host (the raw walker's
+  // "<unreachable>" rows).
+  std::vector<std::wstring> hostComponents;
 
   // The stream's own exact path; empty when the host has none.
   ExactPath StreamPath() const { return ExactPath::Stream(host, streamName); }

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "platform/ExactPath.h"
 #include "platform/uFuncUtils.h"
@@ -113,6 +115,8 @@ class Walk {
         continue;
       }
       const ExactPath& path = *child;
+      // The entry's name ends the components while its streams are listed and it is walked.
+      names_.push_back(entry.cFileName);
       if (!directory) {
         ListStreams(path, false);
       } else {
@@ -120,9 +124,14 @@ class Walk {
         // entered.
         const bool mountPoint = IsMountPointDir(entry);
         if (!mountPoint) ListStreams(path, true);
+        // Another volume is left to a walk of its own; a host that accounts for the walk says so.
+        if (mountPoint && host_.RecurseChecked() && IsVolumeMountPoint(path.Win32())) {
+          host_.MountNotEntered(path.Plain());
+        }
         if (host_.RecurseChecked() && !mountPoint && entered_.Enter(path.Win32())) Folder(path);
         host_.ProcessMessages();
       }
+      names_.pop_back();
     } while (FindNextFileW(search, &entry));
     if (const DWORD error = GetLastError(); error != ERROR_NO_MORE_FILES) {
       host_.ReadFailed(shown, error);
@@ -160,6 +169,7 @@ class Walk {
       }
       finding.host = path;
       finding.shownHost = shown;
+      finding.hostComponents = names_;
       finding.streamName = ExtractStreamName(streams->Name());
       finding.streamType = ExtractStreamType(streams->Name());
       finding.size = static_cast<std::uint64_t>(streams->Size());
@@ -201,6 +211,8 @@ class Walk {
   const std::vector<HashAlgorithm> hashes_;
   const bool hostEvidence_;
   EnteredFolders entered_;
+  // The names from the top folder down to the entry being looked at.
+  std::vector<std::wstring> names_;
 };
 
 }  // namespace

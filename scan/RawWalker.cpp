@@ -70,6 +70,8 @@ class RawWalk {
       std::wstring shown;
     };
     std::vector<Level> stack;
+    // The names of the folders entered below the top: names[i] leads to stack[i + 1].
+    std::vector<std::wstring> names;
     if (top >= volume_.RecordCount()) return;
     std::vector<bool> entered(volume_.RecordCount(), false);
     entered[top] = true;
@@ -80,6 +82,7 @@ class RawWalk {
       Level& level = stack.back();
       if (level.next == level.entries.size()) {
         stack.pop_back();
+        if (!names.empty()) names.pop_back();
         continue;
       }
       const ntfs::Link& link = level.entries[level.next++];
@@ -91,17 +94,26 @@ class RawWalk {
       ExactPath exact;
       if (!level.exact.Empty()) exact = ExactPath::Child(level.exact, name).value_or(ExactPath());
       std::wstring shown = JoinPath(level.shown, name);
+      // While its streams are listed, and while it is walked if it is a folder, the host's name
+      // ends the components.
+      names.push_back(name);
       if (!directory) {
-        ListStreams(link, exact, shown, false);
+        ListStreams(link, exact, shown, names, false);
+        names.pop_back();
         continue;
       }
-      if (name.starts_with(L'.') || volume_.IsMountPoint(link.record)) continue;
-      ListStreams(link, exact, shown, true);
+      if (name.starts_with(L'.') || volume_.IsMountPoint(link.record)) {
+        names.pop_back();
+        continue;
+      }
+      ListStreams(link, exact, shown, names, true);
       // A folder reached twice (only a damaged or hostile volume links one folder into two) is
       // entered once.
       if (options_.recurse && !entered[link.record]) {
         entered[link.record] = true;
         stack.push_back({volume_.Children(link.record), 0, std::move(exact), std::move(shown)});
+      } else {
+        names.pop_back();
       }
     }
   }
@@ -118,21 +130,21 @@ class RawWalk {
       if (link.nameLength == 0) {
         const std::wstring shown =
             JoinPath(apart, L"<record " + std::to_wstring(link.record) + L">");
-        ListStreams(link, ExactPath(), shown, directory);
+        ListStreams(link, ExactPath(), shown, {}, directory);
         continue;
       }
       const std::wstring name = WideName(volume_.Name(link));
       if (!mask_.Matches(name)) continue;
       const std::wstring shown =
           JoinPath(JoinPath(apart, L"<folder " + std::to_wstring(link.parent) + L">"), name);
-      ListStreams(link, ExactPath(), shown, directory);
+      ListStreams(link, ExactPath(), shown, {}, directory);
     }
   }
 
  private:
   // The streams of the host that `link` names (a name of length 0: a host with no usable name).
   void ListStreams(const ntfs::Link& link, const ExactPath& host, const std::wstring& shown,
-                   bool folder) {
+                   const std::vector<std::wstring>& components, bool folder) {
     const std::uint32_t record = link.record;
     // Read again only for a host that has a finding to give: most hosts have none.
     std::optional<ntfs::RecordTimes> times;
@@ -147,6 +159,7 @@ class RawWalk {
       if (!options_.includeZoneRecords && finding.zone) continue;
       finding.host = host;
       finding.shownHost = shown;
+      finding.hostComponents = components;
       finding.size = stream.size;
       finding.folder = folder;
       finding.executable = IsImage(stream, content);

@@ -49,6 +49,8 @@ class ScanHost {
   // an entry whose name no Win32 path can carry, ERROR_INVALID_NAME), with the platform's error
   // code. "Nothing matches the mask" and "no streams" are not failures.
   virtual void ReadFailed(const std::wstring& /*path*/, DWORD /*error*/) {}
+  // A folder where another volume is mounted, which a recursive walk does not enter.
+  virtual void MountNotEntered(const std::wstring& /*folder*/) {}
 };
 
 }  // namespace tessaline

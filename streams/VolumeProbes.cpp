@@ -30,4 +30,11 @@ bool IsMountPointDir(const WIN32_FIND_DATAW& entry) {
   return (tag & 0xFFFFu) == (IO_REPARSE_TAG_MOUNT_POINT & 0xFFFFu);
 }
 
+bool IsVolumeMountPoint(const std::wstring& folder) {
+  std::wstring point = folder;
+  if (!point.ends_with(L'\\')) point += L'\\';
+  WCHAR volume[MAX_PATH + 1] = {};
+  return GetVolumeNameForVolumeMountPointW(point.c_str(), volume, MAX_PATH + 1) != FALSE;
+}
+
 }  // namespace tessaline

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <sys/statfs.h>
 #include <sys/statvfs.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -16,6 +17,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/linux/errors.h"
 #include "platform/linux/mounts.h"
@@ -284,6 +286,51 @@ extern "C" BOOL GetDiskFreeSpaceExW(LPCWSTR lpDirectoryName,
   if (lpTotalNumberOfFreeBytes != nullptr) {
     lpTotalNumberOfFreeBytes->QuadPart = unit * info.f_bfree;
   }
+  return TRUE;
+}
+
+// GetVolumeNameForVolumeMountPointW: the volume mounted at a folder of an NTFS volume.
+// Maps onto: ntfs-3g's raw reparse data (system.ntfs_reparse_data) of the folder. A volume mount
+// point is a mount-point reparse point (tag 0xA0000003, the junction's) whose substitute name is a
+// volume, "\??\Volume{…}\"; the answer is that name as "\\?\Volume{…}\". A junction, whose
+// substitute name is a folder, and every other folder fail with ERROR_NOT_A_REPARSE_POINT, as
+// Windows answers for a folder that is not a mount point. The argument must end in a backslash
+// (ERROR_INVALID_NAME otherwise, as on Windows); a name buffer too small fails with
+// ERROR_FILENAME_EXCED_RANGE. Linux's own mounts are not NTFS mount points and are not reported.
+extern "C" BOOL GetVolumeNameForVolumeMountPointW(LPCWSTR lpszVolumeMountPoint,
+                                                  LPWSTR lpszVolumeName, DWORD cchBufferLength) {
+  if (lpszVolumeMountPoint == nullptr || lpszVolumeName == nullptr) {
+    return Fail(ERROR_INVALID_PARAMETER);
+  }
+  const std::wstring_view argument(lpszVolumeMountPoint);
+  if (argument.empty() || argument.back() != L'\\') return Fail(ERROR_INVALID_NAME);
+  ResolvedPath path;
+  DWORD error = ERROR_SUCCESS;
+  if (!ResolvePath(argument, PathUse::Existing, path, error)) return Fail(error);
+  std::vector<unsigned char> data(16 * 1024);
+  const ssize_t size =
+      lgetxattr(path.host.c_str(), "system.ntfs_reparse_data", data.data(), data.size());
+  // Header: tag, data length, reserved; then the substitute name's offset and length, the print
+  // name's, and the names from byte 16.
+  if (size < 16) return Fail(ERROR_NOT_A_REPARSE_POINT);
+  const auto le16 = [&data](std::size_t at) {
+    return static_cast<std::size_t>(data[at] | data[at + 1] << 8);
+  };
+  const std::uint32_t tag = static_cast<std::uint32_t>(le16(0) | le16(2) << 16);
+  const std::size_t offset = 16 + le16(8);
+  const std::size_t length = le16(10);
+  if (tag != IO_REPARSE_TAG_MOUNT_POINT || offset + length > static_cast<std::size_t>(size)) {
+    return Fail(ERROR_NOT_A_REPARSE_POINT);
+  }
+  std::wstring substitute;
+  for (std::size_t at = offset; at + 1 < offset + length; at += 2) {
+    substitute += static_cast<wchar_t>(le16(at));
+  }
+  constexpr std::wstring_view kVolume = L"\\??\\Volume{";
+  if (!substitute.starts_with(kVolume)) return Fail(ERROR_NOT_A_REPARSE_POINT);
+  std::wstring name = L"\\\\?\\" + substitute.substr(4);
+  if (!name.ends_with(L'\\')) name += L'\\';
+  if (!CopyOut(name, lpszVolumeName, cchBufferLength)) return Fail(ERROR_FILENAME_EXCED_RANGE);
   return TRUE;
 }
 

@@ -230,6 +230,7 @@ TEST(CliInterrupt, EveryCommandStopsMidWayWithTheItemInHandFinished) {
     Waiting waiting;
     int signal;
     int status;
+    std::size_t input = 1 << 20;  // bytes written to standard input before the wait
   };
   const std::vector<Case> cases = {
       {"scan", {"scan", scanFolder, "--format", "csv"}, Waiting::WritingOutput, SIGINT, 130},
@@ -243,15 +244,20 @@ TEST(CliInterrupt, EveryCommandStopsMidWayWithTheItemInHandFinished) {
        SIGTERM, 143},
       {"add a new stream", {"add", Path(volume, L"big.txt:new"), "-"}, Waiting::ReadingInput,
        SIGINT, 130},
+      // Past what is held in memory: the input is gathered in a scratch file beside the host.
+      {"add a large new stream", {"add", Path(volume, L"big.txt:new"), "-"},
+       Waiting::ReadingInput, SIGTERM, 143, 6 << 20},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     CliChild child(c.arguments, CliOutput::HeldPipe);
     ASSERT_TRUE(child.Started());
     if (c.waiting == Waiting::ReadingInput) {
-      ASSERT_TRUE(child.Write(std::string(1 << 20, 'n')));
+      ASSERT_TRUE(child.Write(std::string(c.input, 'n')));
     }
     ASSERT_TRUE(CliChild::WaitFor([&] { return child.IsWaiting(c.waiting); }, "a waiting child"));
+    // A new stream is made only once its input has ended: never seen empty or part-filled.
+    EXPECT_EQ(volume.StreamNames(L"big.txt"), std::vector<std::string>{"s"});
     child.Signal(c.signal);
     int signal = 0;
     const CliRun run = child.Wait(&signal);

@@ -14,6 +14,9 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <set>
+#include <utility>
+#include <vector>
 
 #include "tests/cli/CliProcess.h"
 #include "tests/platform/pe_samples.h"
@@ -254,6 +257,74 @@ TEST(CliRawScanNames, HostileNamesGiveTheWalkersRowsAndTheUnopenableOneToo) {
         (surrogate ? std::string() : Narrow(volume.Path(stream.host))) + "," +
         Narrow(stream.stream) + ",$DATA,Unknown,File," + std::to_string(stream.content.size());
     EXPECT_NE(std::string::npos, raw.out.find(row)) << row << "\n" << raw.out;
+  }
+}
+
+// A name may hold what the joined path cannot tell from a separator or print as it is: "..\victim"
+// under d, a name with ESC and LF. JSON gives each row's host as its names below the scanned
+// folder too, and both engines give the same names for the same host; only the raw engine lists
+// the hosts Win32 cannot name.
+TEST(CliRawScanNames, JsonRowsGiveEachHostsNamesApart) {
+  NtfsVolume volume;
+  ASSERT_TRUE(volume.Ok());
+  std::vector<HostileStream> made = MakeHostileNames(volume, L"h");
+  ASSERT_EQ(HostileStreamCount(), made.size());
+  const std::wstring controls = L"e\x1b[31m\nl";
+  if (!RunningUnderWine()) {
+    ASSERT_TRUE(volume.WritePosix("h/e\x1b[31m\nl", "c"));
+    ASSERT_TRUE(volume.WritePosix("h/e\x1b[31m\nl:c", "c"));
+    made.push_back({L"h\\" + controls, L"c", "c", "a name holding ESC and LF"});
+  }
+  ASSERT_TRUE(volume.SetReadOnly(true));
+  using Names = std::vector<std::string>;
+  // What each engine should list: every made stream but those on a host named with a lone
+  // surrogate (their JSON escapes, which the parser here refuses, are held elsewhere).
+  std::set<std::pair<Names, std::string>> wanted;
+  for (const HostileStream& stream : made) {
+    if (stream.host.find_first_of(L"\xD800\xDC00") != std::wstring::npos) continue;
+    Names names;
+    const std::wstring below = stream.host.substr(2);
+    if (below.ends_with(L"..\\victim")) {
+      names = {"d", "..\\victim"};
+    } else {
+      for (std::size_t start = 0; start <= below.size();) {
+        const std::size_t end = std::min(below.find(L'\\', start), below.size());
+        names.push_back(Narrow(below.substr(start, end - start)));
+        start = end + 1;
+      }
+    }
+    wanted.insert({names, Narrow(stream.stream)});
+  }
+  const std::string folder = Narrow(volume.Path(L"h"));
+  for (const bool raw : {false, true}) {
+    std::vector<std::string> arguments = {"scan", folder, "--recurse", "--format", "json"};
+    if (raw) arguments.push_back("--raw");
+    const CliRun run = RunCli(arguments);
+    std::set<std::pair<Names, std::string>> listed;
+    for (std::size_t start = 0; start < run.out.size();) {
+      const std::size_t end = run.out.find('\n', start);
+      const std::string line = run.out.substr(start, end - start);
+      start = end == std::string::npos ? run.out.size() : end + 1;
+      if (line.find("\\ud8") != std::string::npos || line.find("\\udc") != std::string::npos) {
+        continue;
+      }
+      const auto object = nlohmann::json::parse(line);
+      ASSERT_TRUE(object.contains("host_components")) << line;
+      const Names names = object["host_components"].get<Names>();
+      listed.insert({names, object["stream"].get<std::string>()});
+      // The names joined are the end of the host as printed, whatever form its start takes.
+      std::string joined;
+      for (const std::string& name : names) joined += "\\" + name;
+      EXPECT_TRUE(object["host"].get<std::string>().ends_with(joined)) << line;
+    }
+    std::set<std::pair<Names, std::string>> expected = wanted;
+    // The walker cannot open a host whose name holds a backslash or a control character; it
+    // reports it instead.
+    if (!raw) {
+      expected.erase({{"d", "..\\victim"}, "v"});
+      expected.erase({{Narrow(controls)}, "c"});
+    }
+    EXPECT_EQ(expected, listed) << (raw ? "raw" : "walker") << "\n" << run.out << run.err;
   }
 }
 

@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <regex>
 #include <string>
 
@@ -200,6 +201,29 @@ TEST_F(CliScan, WhatCannotBeReadIsReportedAndTheRestListed) {
             "volume label syntax is incorrect.\n",
             run.err);
   EXPECT_NE(std::string::npos, run.out.find("N:\\docs\\a.txt,s1,")) << run.out;
+}
+
+// Another volume mounted below the folder is left to a scan of its own: a recursive scan or
+// unblock says so, once, and ends with status 1. A junction, which carries the same reparse tag
+// but leads to a folder, and a walk that does not recurse stay silent.
+TEST_F(CliScan, NestedVolumesAreToldAndNotEntered) {
+  ASSERT_TRUE(volume.MakeVolumeMountPoint(L"docs\\sub\\vol"));
+  ASSERT_TRUE(volume.MakeJunction(L"docs\\jn", L"docs\\sub"));
+  const std::string told =
+      "tessaline-cli: N:\\docs\\sub\\vol: another volume is mounted here; not entered\n";
+  const CliRun scan = RunCli({"scan", Docs(), "--recurse", "--format", "csv"});
+  EXPECT_EQ(1, scan.status);
+  EXPECT_EQ(told, scan.err);
+  EXPECT_NE(std::string::npos, scan.out.find("N:\\docs\\sub\\inner.txt,exe,")) << scan.out;
+  const CliRun flat = RunCli({"scan", Docs(), "--format", "csv"});
+  EXPECT_EQ(0, flat.status);
+  EXPECT_EQ("", flat.err);
+  const CliRun unblock = RunCli({"unblock", Docs(), "--recurse"});
+  EXPECT_EQ(1, unblock.status);
+  EXPECT_NE(std::string::npos, unblock.err.find(told)) << unblock.err;
+  const std::vector<std::string> left = volume.StreamNames(L"docs\\a.txt");
+  EXPECT_EQ(left.end(), std::find(left.begin(), left.end(), "Zone.Identifier"))
+      << "the rest of the tree is unblocked";
 }
 
 TEST_F(CliScan, UsageErrorsEndWithStatusTwo) {

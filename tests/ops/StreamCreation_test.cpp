@@ -262,7 +262,8 @@ TEST_F(Creation, AWriteThatFailsPutsTheOldContentBackOrKeepsAndNamesIt) {
   const std::vector<Case> cases = {
       {"replacement fails, old content put back", L"existing", {kPartWay}, 2, 5, true, 0},
       {"and putting it back fails too", L"existing", {kPartWay, 1 << 20}, 2, 5, false, 1},
-      {"new stream fails, and goes", L"new", {kPartWay}, 1, 3, false, 0},
+      // A new stream is made only once the whole source is at hand.
+      {"new stream fails, and goes", L"new", {kPartWay}, 1, 5, false, 0},
   };
   for (const Case& c : cases) {
     TestSource source{.pieces = 5, .failAtEnd = false};

@@ -74,6 +74,9 @@ class NtfsVolume {
   bool SetAttributes(std::wstring_view relative, DWORD attributes);
   // Turns an empty folder into a junction (mount-point reparse tag 0xA0000003) to targetRelative.
   bool MakeJunction(std::wstring_view relative, std::wstring_view targetRelative);
+  // Turns an empty folder into a volume mount point: the junction's tag, leading to a volume
+  // ("\\??\\Volume{…}\\") instead of a folder. Natively only.
+  bool MakeVolumeMountPoint(std::wstring_view relative);
   // Makes a directory symbolic link (tag 0xA000000C) with a relative target ("..\\a").
   bool MakeDirectorySymlink(std::wstring_view relative, std::wstring_view relativeTarget);
   // Natively only: the POSIX path of a relative path on the mounted volume.
@@ -107,6 +110,8 @@ class NtfsVolume {
   wchar_t letter_ = 0;      // natively: the drive letter this volume holds
   std::string streams_ = "windows";
   bool Mount(bool readOnly);
+  bool MakeMountPoint(std::wstring_view relative, const std::wstring& substitute,
+                      const std::wstring& print);
 };
 
 // A handle held open for the life of the object (share-mode tests, locked streams).

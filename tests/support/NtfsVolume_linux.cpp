@@ -382,12 +382,11 @@ bool NtfsVolume::SetAttributes(std::wstring_view relative, DWORD attributes) {
   return ok;
 }
 
-bool NtfsVolume::MakeJunction(std::wstring_view relative, std::wstring_view targetRelative) {
-  if (!MakeDir(relative)) return false;
-  // Mount-point reparse buffer: tag, data length, reserved, then substitute and print names
-  // (each NUL-terminated) after their offsets and lengths.
-  const std::wstring print = root_ + std::wstring(targetRelative);
-  const std::wstring substitute = L"\\??\\" + print;
+namespace {
+
+// Mount-point reparse buffer: tag, data length, reserved, then substitute and print names
+// (each NUL-terminated) after their offsets and lengths.
+std::string MountPointReparseData(const std::wstring& substitute, const std::wstring& print) {
   std::string names;
   AppendUtf16(names, substitute);
   AppendLe<std::uint16_t>(names, 0);
@@ -403,12 +402,29 @@ bool NtfsVolume::MakeJunction(std::wstring_view relative, std::wstring_view targ
   AppendLe<std::uint16_t>(buffer, substituteBytes);
   AppendLe<std::uint16_t>(buffer, static_cast<std::uint16_t>(substituteBytes + 2));
   AppendLe<std::uint16_t>(buffer, printBytes);
-  buffer += names;
+  return buffer + names;
+}
+
+}  // namespace
+
+bool NtfsVolume::MakeMountPoint(std::wstring_view relative, const std::wstring& substitute,
+                                const std::wstring& print) {
+  if (!MakeDir(relative)) return false;
+  const std::string buffer = MountPointReparseData(substitute, print);
   const std::string path = PosixPath(relative);
   const bool ok = setxattr(path.c_str(), "system.ntfs_reparse_data", buffer.data(), buffer.size(), 0) == 0;
-  if (!ok) ADD_FAILURE() << "MakeJunction " << path << ": " << std::strerror(errno);
+  if (!ok) ADD_FAILURE() << "mount-point reparse data on " << path << ": " << std::strerror(errno);
   WaitUntilStatable(path);
   return ok;
+}
+
+bool NtfsVolume::MakeJunction(std::wstring_view relative, std::wstring_view targetRelative) {
+  const std::wstring print = root_ + std::wstring(targetRelative);
+  return MakeMountPoint(relative, L"\\??\\" + print, print);
+}
+
+bool NtfsVolume::MakeVolumeMountPoint(std::wstring_view relative) {
+  return MakeMountPoint(relative, L"\\??\\Volume{5e1f0a2c-0000-0000-0000-100000000000}\\", L"");
 }
 
 bool NtfsVolume::MakeDirectorySymlink(std::wstring_view relative, std::wstring_view relativeTarget) {

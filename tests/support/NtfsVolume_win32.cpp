@@ -225,6 +225,12 @@ bool NtfsVolume::MakeJunction(std::wstring_view relative, std::wstring_view) {
   return false;
 }
 
+bool NtfsVolume::MakeVolumeMountPoint(std::wstring_view relative) {
+  ADD_FAILURE() << "MakeVolumeMountPoint " << Narrow(relative)
+                << ": Wine keeps no NTFS reparse points on ntfs-3g; tests that need one skip under Wine";
+  return false;
+}
+
 bool NtfsVolume::MakeDirectorySymlink(std::wstring_view relative, std::wstring_view) {
   ADD_FAILURE() << "MakeDirectorySymlink " << Narrow(relative)
                 << ": Wine keeps no NTFS reparse points on ntfs-3g; tests that need one skip under Wine";
