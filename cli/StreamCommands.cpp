@@ -147,7 +147,8 @@ int WriteExtract(const ExtractSource& source, const std::optional<FileArgument>&
         break;
     }
   } else if (folder.Empty()) {
-    target = FullPathFromArgument(source.defaultName);
+    // The current folder lies outside every mapped drive: the copy goes there all the same.
+    target = LocalFileFromArgument(source.defaultName);
   } else {
     const std::optional<ExactPath> child = ExactPath::Child(folder, source.defaultName);
     target = child ? child->Win32() : source.defaultName;

@@ -28,11 +28,16 @@ namespace {
 // the same way, never as UTF-8, which would put U+FFFD in its place.
 std::wstring Typed(const std::string& argument) { return DecodeWtf8(argument); }
 
-std::wstring Taken(const std::string& argument) {
-  const std::wstring typed = Typed(argument);
-  std::wstring taken = TakeArgumentPath(typed);
-  if (taken.empty() && !typed.empty()) throw UnmappedPath(argument, EncodeWtf8(UntakenReason(typed)));
+// What was taken of `argument`; refused when nothing was.
+std::wstring Checked(const std::string& argument, std::wstring taken) {
+  if (taken.empty() && !argument.empty()) {
+    throw UnmappedPath(argument, EncodeWtf8(UntakenReason(Typed(argument))));
+  }
   return taken;
+}
+
+std::wstring Taken(const std::string& argument) {
+  return Checked(argument, TakeArgumentPath(Typed(argument)));
 }
 
 // The option's value taken as a path while it is parsed.
@@ -49,7 +54,7 @@ CLI::Validator TakenPath() {
 FileArgument TakenFile(const std::string& argument, bool output) {
   const std::wstring typed = Typed(argument);
   if (typed == L"-" || (output && NamesStandardOutput(typed))) return {L"-", L"-"};
-  const std::wstring path = Taken(argument);
+  const std::wstring path = Checked(argument, TakeLocalFilePath(typed));
   return {path, IsPosixArgument(typed) ? typed : DisplayPath(path)};
 }
 

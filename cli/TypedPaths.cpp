@@ -46,6 +46,12 @@ std::wstring TakeArgumentPath(const std::wstring& typed) {
   return taken.empty() ? typed : taken;
 }
 
+std::wstring TakeLocalFilePath(const std::wstring& typed) {
+  if (!IsPosixArgument(typed)) return TakeArgumentPath(typed);
+  const std::wstring full = LocalFileFromArgument(typed);
+  return IsExactPath(full) ? full : ExactPath::FromResolved(full).Win32();
+}
+
 bool NamesStandardOutput(const std::wstring& typed) {
   return typed == L"-" || (IsPosixArgument(typed) && typed == L"/dev/stdout");
 }

@@ -15,6 +15,10 @@ namespace tessaline::cli {
 // Windows normalises it, a POSIX argument (Linux) resolved by POSIX rules with nothing trimmed.
 // Empty when no drive holds a POSIX argument, or when no Windows path can name it.
 std::wstring TakeArgumentPath(const std::wstring& typed);
+// The exact path of a whole local file an argument names (add's source, extract's output): as
+// TakeArgumentPath, except that a POSIX file no drive holds is still reached, by the platform's
+// local form (Linux: "\\?\unix\…"). Empty when no Windows path can name it.
+std::wstring TakeLocalFilePath(const std::wstring& typed);
 // Whether an output name means standard output: "-", or on Linux "/dev/stdout", which is written
 // into as standard output is, never replaced by a file.
 bool NamesStandardOutput(const std::wstring& typed);

@@ -55,14 +55,19 @@ std::wstring FolderOf(const std::wstring& path) {
   return cut == std::wstring::npos ? std::wstring() : path.substr(0, cut + 1);
 }
 
-ScratchFile::ScratchFile(const std::wstring& folder) {
+ScratchFile::ScratchFile(const std::wstring& folder, ScratchLife life) {
   // Never a name relative to wherever the process stands.
   if (folder.empty()) {
     SetLastError(ERROR_PATH_NOT_FOUND);
     return;
   }
+  const DWORD flags = life == ScratchLife::UntilClosed
+                          ? FILE_ATTRIBUTE_NORMAL | FILE_FLAG_DELETE_ON_CLOSE
+                          : FILE_ATTRIBUTE_NORMAL;
   handle_.Reset(CreateUnique([&folder] { return folder + UniqueNamePart() + L".tmp"; },
-                             GENERIC_READ | GENERIC_WRITE, 0, FILE_ATTRIBUTE_NORMAL, path_));
+                             GENERIC_READ | GENERIC_WRITE, 0, flags, path_));
+  // Closing removes it; a removal by name afterwards could only reach another file.
+  if (life == ScratchLife::UntilClosed) path_.clear();
 }
 
 ScratchFile::~ScratchFile() {

@@ -12,6 +12,12 @@ namespace tessaline {
 // Creation with CREATE_NEW makes it certain; a clash only costs another try.
 std::wstring UniqueNamePart();
 
+// How long a scratch file may live. One that only ever holds a copy of bytes kept elsewhere goes
+// with its handle (FILE_FLAG_DELETE_ON_CLOSE), so not even a killed process leaves it behind.
+// One that may come to hold the only copy of something, or is to be put in place, stays until
+// it is removed or handed over.
+enum class ScratchLife { UntilRemoved, UntilClosed };
+
 // A file created anew (CREATE_NEW) under a unique name in `folder` (a path ending in "\"),
 // open for reading and writing without sharing, and removed again when the object goes,
 // whatever happened. A file of its own, not a stream of the file being changed: Windows checks
@@ -19,7 +25,7 @@ std::wstring UniqueNamePart();
 // each other.
 class ScratchFile {
  public:
-  explicit ScratchFile(const std::wstring& folder);
+  explicit ScratchFile(const std::wstring& folder, ScratchLife life = ScratchLife::UntilRemoved);
   ~ScratchFile();
   ScratchFile(const ScratchFile&) = delete;
   ScratchFile& operator=(const ScratchFile&) = delete;
@@ -27,8 +33,10 @@ class ScratchFile {
   // False when no file could be created; the last error says why.
   bool Valid() const { return handle_.Valid(); }
   HANDLE Get() const { return handle_.Get(); }
+  // Its name; empty for ScratchLife::UntilClosed, which is reached by its handle alone.
   const std::wstring& Path() const { return path_; }
-  // Closes the file and hands it over: it is no longer removed.
+  // Closes the file and hands it over: it is no longer removed. Not for ScratchLife::UntilClosed,
+  // which closing removes.
   void Release();
 
  private:

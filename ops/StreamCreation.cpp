@@ -142,7 +142,7 @@ class GatheredSource {
   }
 
   bool Spill() {
-    spill_.emplace(folder_);
+    spill_.emplace(folder_, ScratchLife::UntilClosed);
     if (!spill_->Valid() ||
         (!held_.empty() && !FileWriter(spill_->Get())(held_.data(), static_cast<DWORD>(held_.size())))) {
       const DWORD error = GetLastError();
@@ -216,7 +216,7 @@ bool ReplaceContent(const std::wstring& host, HANDLE target, HANDLE spool, ULONG
 // waits or is interrupted never leaves the stream half-written.
 bool ReplaceStream(const std::wstring& exactHost, HANDLE target, const ByteReader& read,
                    CopyFault& fault, std::wstring* keptCopy) {
-  ScratchFile spool(FolderOf(exactHost));
+  ScratchFile spool(FolderOf(exactHost), ScratchLife::UntilClosed);
   if (!spool.Valid()) {
     fault = CopyFault::Target;
     return false;

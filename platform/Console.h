@@ -32,6 +32,12 @@ bool IsPosixArgument(const std::wstring& argument);
 // text would be read as a path on the current drive.
 std::wstring FullPathFromArgument(const std::wstring& argument);
 
+// A POSIX argument naming a whole local file that a command reads or writes (add's source,
+// extract's output): as FullPathFromArgument when a drive covers it, else the local form
+// ("\\?\unix\…", platform/ExactPath.h) that reaches it wherever it lies. Empty only when no
+// Windows path can name it (a "\" in a name). Windows: as FullPathFromArgument.
+std::wstring LocalFileFromArgument(const std::wstring& argument);
+
 // Whether an argument is a drive path by that rule (Windows: any "X:" start or "\\?\"), so that
 // the colon after "X" is the drive's, not a stream's ("k:small" on Linux names stream "small"
 // of the file "k").

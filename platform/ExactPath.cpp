@@ -98,6 +98,13 @@ std::wstring DisplayPath(std::wstring_view path) {
   if (path.starts_with(kExactUncPrefix)) {
     return L"\\\\" + std::wstring(path.substr(kExactUncPrefix.size()));
   }
+  if (path.starts_with(kExactLocalPrefix)) {
+    std::wstring posix(path.substr(kExactLocalPrefix.size() - 1));
+    for (wchar_t& c : posix) {
+      if (c == L'\\') c = L'/';
+    }
+    return posix;
+  }
   if (IsExactPath(path)) return std::wstring(path.substr(kExactPrefix.size()));
   return std::wstring(path);
 }

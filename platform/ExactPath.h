@@ -23,6 +23,10 @@ namespace tessaline {
 inline constexpr std::wstring_view kExactPrefix = L"\\\\?\\";
 inline constexpr std::wstring_view kExactUncPrefix = L"\\\\?\\UNC\\";
 
+// A local file named by its POSIX path ("\\?\unix\tmp\out.bin" is /tmp/out.bin): Wine's form,
+// which the Linux layer takes too, for a whole file that no drive letter holds. Never a stream.
+inline constexpr std::wstring_view kExactLocalPrefix = L"\\\\?\\unix\\";
+
 inline bool IsExactPath(std::wstring_view path) { return path.starts_with(kExactPrefix); }
 
 // One object the program reaches: a host (file or folder) by its exact path and, for a named
@@ -87,7 +91,8 @@ class ExactPath {
   std::size_t streamColon_ = std::wstring::npos;  // where ":name" starts; npos for a host
 };
 
-// The plain form of any path text: the exact prefix dropped. Other text comes back unchanged.
+// The plain form of any path text: the exact prefix dropped; a local file's form given back as
+// its POSIX path ("\\?\unix\tmp\a b" → "/tmp/a b"). Other text comes back unchanged.
 std::wstring DisplayPath(std::wstring_view path);
 
 // The length Windows counts for a path: UTF-16 code units.

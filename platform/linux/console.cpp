@@ -7,6 +7,7 @@
 #include <csignal>
 
 #include <climits>
+#include <optional>
 #include <cstdlib>
 #include <utility>
 #include <vector>
@@ -88,18 +89,42 @@ bool IsDriveArgument(const std::wstring& argument) { return IsDrivePath(argument
 
 bool IsPosixArgument(const std::wstring& argument) { return !IsDrivePath(argument); }
 
-std::wstring FullPathFromArgument(const std::wstring& argument) {
-  if (argument.empty() || IsDrivePath(argument)) return argument;
+namespace {
+
+// A POSIX argument made absolute and resolved; nothing when the current folder is unknown or when
+// a name holds a "\", which would be a separator in any Windows path and name another object.
+std::optional<std::string> ResolvedArgument(const std::wstring& argument) {
   std::string posix = ToWtf8(argument);
   if (posix[0] != '/') {
     char buffer[PATH_MAX];
-    if (getcwd(buffer, sizeof buffer) == nullptr) return {};
+    if (getcwd(buffer, sizeof buffer) == nullptr) return std::nullopt;
     posix = std::string(buffer) + "/" + posix;
   }
-  const std::string resolved = ResolvePosix(posix);
-  // A "\" in a POSIX name would be a separator in the Windows path and name another object.
-  if (resolved.find('\\') != std::string::npos) return {};
-  return WindowsPathFromPosix(resolved);
+  std::string resolved = ResolvePosix(posix);
+  if (resolved.find('\\') != std::string::npos) return std::nullopt;
+  return resolved;
+}
+
+}  // namespace
+
+std::wstring FullPathFromArgument(const std::wstring& argument) {
+  if (argument.empty() || IsDrivePath(argument)) return argument;
+  const std::optional<std::string> resolved = ResolvedArgument(argument);
+  return resolved ? WindowsPathFromPosix(*resolved) : std::wstring();
+}
+
+std::wstring LocalFileFromArgument(const std::wstring& argument) {
+  if (argument.empty() || IsDrivePath(argument)) return argument;
+  const std::optional<std::string> resolved = ResolvedArgument(argument);
+  if (!resolved) return {};
+  std::wstring windows = WindowsPathFromPosix(*resolved);
+  if (!windows.empty()) return windows;
+  windows = tessaline::kExactLocalPrefix;
+  windows += FromWtf8(std::string_view(*resolved).substr(1));
+  for (std::size_t i = tessaline::kExactLocalPrefix.size(); i < windows.size(); ++i) {
+    if (windows[i] == L'/') windows[i] = L'\\';
+  }
+  return windows;
 }
 
 std::wstring ArgumentPathRule() {
@@ -107,7 +132,8 @@ std::wstring ArgumentPathRule() {
          L"paths, N:\\… normalised as Windows does; anything else is a POSIX path, its bytes read "
          L"as WTF-8, resolved from the current folder by POSIX rules (.. included) with nothing "
          L"trimmed, and given the drive whose folder holds it (TESSALINE_DRIVES, else C: for / and "
-         L"D: on for the mounted ntfs-3g volumes).";
+         L"D: on for the mounted ntfs-3g volumes); a file read or written whole is reached where it lies "
+         L"even when no drive holds it.";
 }
 
 OutputKind OutputPathKind(const std::wstring& path) {

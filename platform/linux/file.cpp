@@ -23,7 +23,8 @@ constexpr DWORD kGenericRights = GENERIC_READ | GENERIC_WRITE | GENERIC_EXECUTE 
 constexpr DWORD kShareModes = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 constexpr DWORD kAttributeBits = 0x0000FFFF;
 constexpr DWORD kSupportedFlags =
-    FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_SEQUENTIAL_SCAN;
+    FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_SEQUENTIAL_SCAN |
+    FILE_FLAG_DELETE_ON_CLOSE;
 // Attributes a caller may ask a new file to carry (FILE_ATTRIBUTE_NORMAL means none of them).
 constexpr DWORD kCreatableAttributes = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN |
                                        FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE |
@@ -79,6 +80,7 @@ HANDLE Register(std::unique_ptr<FileObject> file, DWORD lastError) {
 // A directory, which Windows opens only with backup semantics.
 HANDLE OpenDirectory(const ResolvedPath& path, const OpenRequest& request) {
   if ((request.flags & FILE_FLAG_BACKUP_SEMANTICS) == 0) return FailOpen(ERROR_ACCESS_DENIED);
+  if ((request.flags & FILE_FLAG_DELETE_ON_CLOSE) != 0) return FailOpen(ERROR_NOT_SUPPORTED);
   switch (request.disposition) {
     case CREATE_NEW:
       return FailOpen(ERROR_FILE_EXISTS);
@@ -125,6 +127,10 @@ HANDLE OpenStream(const ResolvedPath& path, const OpenRequest& request) {
   const bool exists = path.hasStream ? path.streamExists : path.hostExists;
   // "name\" names a directory; NTFS refuses it for a file (STATUS_OBJECT_NAME_INVALID).
   if (path.trailingSeparator) return FailOpen(ERROR_INVALID_NAME);
+  // Only a whole file is removed on close here (see CreateFileW).
+  if (path.hasStream && (request.flags & FILE_FLAG_DELETE_ON_CLOSE) != 0) {
+    return FailOpen(ERROR_NOT_SUPPORTED);
+  }
 
   bool truncate = false;
   bool create = false;
@@ -227,6 +233,17 @@ HANDLE OpenStream(const ResolvedPath& path, const OpenRequest& request) {
     return FailOpen(ErrorFromErrno(error));
   }
 
+  // Delete-on-close: the name goes now and the data with the last descriptor, which the kernel
+  // closes however the process ends, so a scratch file never outlives it, even when killed. (On
+  // ntfs-3g the name is hidden rather than removed until then.) The name is gone sooner than on
+  // Windows, which keeps it until the last handle closes but refuses every open of it meanwhile.
+  if ((request.flags & FILE_FLAG_DELETE_ON_CLOSE) != 0 && unlink(posix.c_str()) != 0) {
+    const int error = errno;
+    close(fd);
+    if (sharingFd >= 0) close(sharingFd);
+    return FailOpen(ErrorFromErrno(error));
+  }
+
   // A new or overwritten file takes the attributes asked for, plus ARCHIVE as Windows adds it.
   const DWORD asked = request.attributes & kCreatableAttributes;
   if (!path.hasStream && (create || truncate) && (asked & ~FILE_ATTRIBUTE_ARCHIVE) != 0) {
@@ -268,6 +285,8 @@ HANDLE OpenStream(const ResolvedPath& path, const OpenRequest& request) {
 // Last error on success: ERROR_ALREADY_EXISTS when CREATE_ALWAYS or OPEN_ALWAYS found the
 // object, else 0. errno: ENOENT → 2 (3 for a vanished folder), EACCES/EPERM/EISDIR → 5,
 // EEXIST → 183, ENOSPC → 112, ELOOP → 1921, others through the errno table.
+// FILE_FLAG_DELETE_ON_CLOSE, for a file only (not a stream or directory: ERROR_NOT_SUPPORTED),
+// removes the name at once; the data goes with the last handle, even when the process is killed.
 // Refuses: other access rights and flags (ERROR_NOT_SUPPORTED), a template file
 // (ERROR_NOT_SUPPORTED), unknown dispositions or share bits, and TRUNCATE_EXISTING without
 // GENERIC_WRITE (ERROR_INVALID_PARAMETER).

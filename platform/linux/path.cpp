@@ -259,6 +259,7 @@ struct SplitPath {
   std::vector<std::wstring> components;
   bool trailingSeparator = false;
   bool exact = false;   // "\\?\" form: taken as it is
+  bool local = false;   // "\\?\unix\" form: a POSIX path, components as POSIX names
   bool device = false;  // a plain path whose last component names a DOS device
 };
 
@@ -283,25 +284,34 @@ bool IsDeviceName(std::wstring_view name) {
 // (ERROR_INVALID_NAME), nor does an empty component inside the path.
 bool SplitExactPath(std::wstring_view path, SplitPath& out, DWORD& error) {
   std::wstring_view text = path.substr(4);
-  if (text.size() < 2 || text[1] != L':' || LetterIndex(text[0]) < 0) {
+  out.local = path.starts_with(tessaline::kExactLocalPrefix);
+  if (out.local) {
+    // Taken as the kernel takes a path: no name rules beyond POSIX's own (a "/" inside a
+    // component would be a separator there) and no case folding.
+    out.exact = true;
+    text.remove_prefix(tessaline::kExactLocalPrefix.size() - 4);
+  } else if (text.size() < 2 || text[1] != L':' || LetterIndex(text[0]) < 0) {
     error = ERROR_BAD_NETPATH;  // \\?\UNC\…, devices and volume GUID paths
     return false;
   }
-  out.exact = true;
-  out.letter = text[0];
-  out.drive = LetterIndex(text[0]);
-  if (text.size() == 2) return true;
-  if (text[2] != L'\\') {
-    error = ERROR_INVALID_NAME;
-    return false;
+  if (!out.local) {
+    out.exact = true;
+    out.letter = text[0];
+    out.drive = LetterIndex(text[0]);
+    if (text.size() == 2) return true;
+    if (text[2] != L'\\') {
+      error = ERROR_INVALID_NAME;
+      return false;
+    }
+    text.remove_prefix(3);
   }
-  text.remove_prefix(3);
   while (!text.empty()) {
     const std::size_t cut = text.find(L'\\');
     const std::wstring_view component = text.substr(0, cut);
     const bool last = cut == std::wstring_view::npos;
     if (component.empty() && last) break;
-    if (component.empty() || component == L"." || component == L"..") {
+    if (component.empty() || component == L"." || component == L".." ||
+        (out.local && component.find_first_of(std::wstring_view(L"/\0", 2)) != std::wstring_view::npos)) {
       error = ERROR_INVALID_NAME;
       return false;
     }
@@ -411,6 +421,51 @@ bool Refuse(DWORD code, DWORD& error) {
   return false;
 }
 
+// A "\\?\unix\…" path: the POSIX path it spells, resolved by the kernel alone, for a whole local
+// file that no drive letter holds (add's source, extract's output). No stream is split off and no
+// name is matched ignoring case: the names are POSIX names.
+bool ResolveLocalPath(std::wstring_view windowsPath, const SplitPath& split, PathUse use,
+                      ResolvedPath& out, DWORD& error, std::wstring* pattern) {
+  std::vector<std::wstring> folders = split.components;
+  std::wstring last;
+  if (!folders.empty() && !(use == PathUse::Pattern && split.trailingSeparator)) {
+    last = folders.back();
+    folders.pop_back();
+  }
+  if (pattern != nullptr) *pattern = use == PathUse::Pattern ? last : std::wstring();
+  out.windows = windowsPath;
+  std::string folder = "/";
+  for (const std::wstring& name : folders) folder = JoinPosix(folder, ToWtf8(name));
+  struct stat info {};
+  const bool found = stat(folder.c_str(), &info) == 0;
+  if (!found || !S_ISDIR(info.st_mode)) {
+    // A search in a file fails as FindFirstFileW's does; anything else is a missing folder.
+    return Refuse(found && use == PathUse::Pattern ? ERROR_DIRECTORY : ERROR_PATH_NOT_FOUND, error);
+  }
+  if (use == PathUse::Pattern || last.empty()) {
+    out.host = folder;
+    out.hostExists = true;
+    out.hostIsDirectory = true;
+  } else {
+    out.host = JoinPosix(folder, ToWtf8(last));
+    out.hostExists = (use == PathUse::Held ? CachedLstat(out.host, info)
+                                           : lstat(out.host.c_str(), &info) == 0);
+    if (out.hostExists) {
+      out.hostIsDirectory = IsDirectoryObject(out.host, info);
+      out.hostMode = info.st_mode;
+      out.hostDevice = info.st_dev;
+      out.hostInode = info.st_ino;
+      out.hostSize = info.st_size;
+    }
+  }
+  if (use == PathUse::Existing || use == PathUse::Held) {
+    if (!out.hostExists) return Refuse(ERROR_FILE_NOT_FOUND, error);
+    if (out.trailingSeparator && !out.hostIsDirectory) return Refuse(ERROR_INVALID_NAME, error);
+  }
+  error = ERROR_SUCCESS;
+  return true;
+}
+
 }  // namespace
 
 std::string ResolvedPath::Posix() const {
@@ -426,6 +481,7 @@ bool ResolvePath(std::wstring_view windowsPath, PathUse use, ResolvedPath& out, 
   SplitPath split;
   if (!SplitWindowsPath(windowsPath, true, split, error)) return false;
   out.trailingSeparator = split.trailingSeparator;
+  if (split.local) return ResolveLocalPath(windowsPath, split, use, out, error, pattern);
   // Windows opens the device; the layer has none, so nothing on the volume answers to the name.
   if (split.device && use != PathUse::Pattern) return Refuse(ERROR_FILE_NOT_FOUND, error);
 
@@ -615,8 +671,10 @@ extern "C" DWORD GetFullPathNameW(LPCWSTR lpFileName, DWORD nBufferLength, LPWST
   std::size_t filePart = std::wstring::npos;
   // Unlike every other call, GetFullPathNameW normalises a "\\?\" path too (what follows the
   // prefix, as a plain path), which is why typed exact paths are never handed to it.
+  // A UNC or local-file path ("\\?\unix\…") comes back as it is.
   const bool exact = IsExactForm(path) && path.size() > tessaline::kExactPrefix.size() &&
-                     !path.starts_with(tessaline::kExactUncPrefix);
+                     !path.starts_with(tessaline::kExactUncPrefix) &&
+                     !path.starts_with(tessaline::kExactLocalPrefix);
   if (exact) path.remove_prefix(tessaline::kExactPrefix.size());
   if (!exact && path.size() > 2 && IsSeparator(path[0]) && IsSeparator(path[1])) {
     full = path;

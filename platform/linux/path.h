@@ -32,7 +32,10 @@
 //     answers "\\.\CON";
 //   - a path of MAX_PATH (260) units or more fails with ERROR_FILENAME_EXCED_RANGE, except in the
 //     "\\.\" form.
-// Both forms: NTFS names hold none of < > : " / \ | ? * or control characters (MS-FSCC 2.1.5.2),
+// "\\?\unix\a\b" is the local file /a/b, wherever it lies, mapped or not (Wine's form): the
+// components are POSIX names, taken with no name rules and no case folding, and no stream is split
+// off. It reaches files off the mapped drives that a command reads or writes whole.
+// The drive forms: NTFS names hold none of < > : " / \ | ? * or control characters (MS-FSCC 2.1.5.2),
 // and at most 255 UTF-16 units. A name read from a volume that breaks these rules (one written
 // from Linux with a "\", say) is listed by the directory search, but no path names it: joined
 // into one, it names something else or nothing.

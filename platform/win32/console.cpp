@@ -36,6 +36,10 @@ std::wstring FullPathFromArgument(const std::wstring& argument) {
   return full;
 }
 
+std::wstring LocalFileFromArgument(const std::wstring& argument) {
+  return FullPathFromArgument(argument);
+}
+
 bool IsDriveArgument(const std::wstring& argument) {
   if (tessaline::IsExactPath(argument)) return true;
   return argument.size() >= 2 && argument[1] == L':' &&

@@ -1,6 +1,8 @@
 // How tessaline-cli on Linux takes the paths it is given, driven as a process from a folder on a
 // mapped volume: a drive path only by a mapped letter and ":\" (or "\\?\"), every other argument
 // a POSIX path resolved by POSIX rules, and nothing written where no drive holds the path.
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -103,20 +105,66 @@ TEST_F(CliArguments, OutputsAndSourcesGoWherePosixRulesSay) {
   EXPECT_EQ(volume.StreamNames(L"d\\k"), (std::vector<std::string>{"new", "small"}));
 }
 
-TEST_F(CliArguments, APathNoDriveHoldsIsRefusedNotPutOnTheCurrentDrive) {
-  // Only the volume is mapped: "/" has no drive.
+TEST_F(CliArguments, LocalFilesThatNoDriveHoldsAreReadAndWrittenWhereTheyLie) {
+  // Only the volume is mapped: "/" has no drive, so the folder outside is reached by its POSIX
+  // path alone.
   const char* saved = std::getenv("TESSALINE_DRIVES");
   const std::string previous = saved != nullptr ? saved : "";
-  const std::string onlyVolume =
-      std::string(1, static_cast<char>(volume.Root()[0])) + "=" + volume.PosixPath(L"");
-  setenv("TESSALINE_DRIVES", onlyVolume.c_str(), 1);
-  const CliRun run = RunCliIn(volume.PosixPath(L"d"), {"extract", "k:small", "-o", outside + "/out.txt"});
+  const std::string letter(1, static_cast<char>(volume.Root()[0]));
+  setenv("TESSALINE_DRIVES", (letter + "=" + volume.PosixPath(L"")).c_str(), 1);
+  const std::string cwd = volume.PosixPath(L"d");
+  std::ofstream(outside + "/src:1.txt") << "from outside";
+  std::ofstream(outside + "/old.bin") << "old";
+  // A null device of the test's own: written into, never replaced.
+  ASSERT_EQ(0, mknod((outside + "/null").c_str(), S_IFCHR | 0666, makedev(1, 3)));
+  struct Case {
+    std::string where;
+    std::vector<std::string> arguments;
+    int status;
+    std::string out, err;
+  };
+  const std::vector<Case> cases = {
+      {cwd, {"extract", "k:small", "-o", outside + "/out.txt"}, 0, outside + "/out.txt\n", ""},
+      // An earlier file at the name is replaced, once the copy is whole.
+      {cwd, {"extract", "k:small", "-o", outside + "/old.bin"}, 0, outside + "/old.bin\n", ""},
+      {cwd, {"extract", "k:small", "-o", outside + "/null"}, 0, outside + "/null\n", ""},
+      {cwd, {"extract", "k:small", "-o", outside}, 2, "",
+       "tessaline-cli: " + outside + ": not a file, a device or a pipe that a copy can be written to\n"},
+      // A ":" in a local name is part of the name: no stream of a local file is reached.
+      {cwd, {"add", "k:new", outside + "/src:1.txt"}, 0, Narrow(volume.Path(L"d\\k:new")) + "\n", ""},
+      {cwd, {"add", "k:gone", outside + "/missing.bin"}, 1, "",
+       "tessaline-cli: " + outside + "/missing.bin: error 2: The system cannot find the file specified.\n"},
+      {cwd, {"extract", "k:small", "-o", outside + "/no/such/folder/x"}, 1, "",
+       "tessaline-cli: " + outside + "/no/such/folder/x: error 3: The system cannot find the path specified.\n"},
+      // Run from the folder outside, the default output name lands there.
+      {outside, {"extract", letter + ":\\d\\k:small"}, 0, outside + "/k - small\n", ""},
+      {outside, {"extract", letter + ":\\d\\k:small", "-o", "rel.txt"}, 0, "rel.txt\n", ""},
+  };
+  for (const Case& c : cases) {
+    const CliRun run = RunCliIn(c.where, c.arguments);
+    EXPECT_EQ(c.status, run.status) << c.arguments[2] << ": " << run.err;
+    EXPECT_EQ(c.out, run.out) << c.arguments[2];
+    EXPECT_EQ(c.err, run.err) << c.arguments[2];
+  }
   setenv("TESSALINE_DRIVES", previous.c_str(), 1);
 
-  EXPECT_EQ(2, run.status);
-  EXPECT_EQ("tessaline-cli: " + outside + "/out.txt: no mapped drive holds this path\n", run.err);
-  EXPECT_FALSE(std::filesystem::exists(outside + "/out.txt"));
+  EXPECT_EQ("S", ReadPosix(outside + "/out.txt"));
+  EXPECT_EQ("S", ReadPosix(outside + "/old.bin"));
+  EXPECT_EQ("S", ReadPosix(outside + "/k - small"));
+  EXPECT_EQ("S", ReadPosix(outside + "/rel.txt"));
+  EXPECT_EQ("from outside", volume.ReadStream(L"d\\k", L"new"));
+  struct stat null {};
+  EXPECT_TRUE(lstat((outside + "/null").c_str(), &null) == 0 && S_ISCHR(null.st_mode));
+  // Nothing else was made, outside or on the volume: no temporary file stayed behind.
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(outside)) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"k - small", "null", "old.bin", "out.txt", "rel.txt",
+                                             "src:1.txt"}));
   EXPECT_EQ(volume.FolderNames(L""), std::vector<std::string>{"d"});
+  EXPECT_EQ(volume.StreamNames(L"d\\k"), (std::vector<std::string>{"new", "small"}));
 }
 
 // Twins that Windows' path rules would take for one another, each host holding a stream "s" whose

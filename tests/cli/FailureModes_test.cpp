@@ -385,5 +385,34 @@ TEST(CliUnblock, OneRuleForFilesAndFoldersTheNameExactlyThenTheRecord) {
   EXPECT_EQ(volume.StreamNames(L"u\\lower.txt"), std::vector<std::string>{"zone.identifier"});
 }
 
+// Killed outright (SIGKILL, which no program can catch) while gathering a large input, in a
+// scratch file beside the host: the scratch file goes with the process, and nothing else changed.
+TEST(CliInterrupt, AKilledAddLeavesNoScratchFileBehind) {
+  NtfsVolume volume;
+  ASSERT_TRUE(volume.Ok());
+  const std::string content = "old";
+  ASSERT_TRUE(volume.WriteFile(L"big.txt", "b"));
+  ASSERT_TRUE(volume.WriteStream(L"big.txt", L"s", content));
+  for (const char* stream : {"new", "s"}) {
+    SCOPED_TRACE(stream);
+    CliChild child({"add", Path(volume, L"big.txt:") + stream, "-"}, CliOutput::HeldPipe);
+    ASSERT_TRUE(child.Started());
+    ASSERT_TRUE(child.Write(std::string(6 << 20, 'n')));
+    ASSERT_TRUE(CliChild::WaitFor([&] { return child.IsWaiting(Waiting::ReadingInput); },
+                                  "a child reading its input"));
+    child.Signal(SIGKILL);
+    int signal = 0;
+    child.Wait(&signal);
+    EXPECT_EQ(SIGKILL, signal);
+    // ntfs-3g hides a removed file that is still open until the kernel has closed it.
+    EXPECT_TRUE(CliChild::WaitFor(
+        [&] { return volume.FolderNames(L"") == std::vector<std::string>{"big.txt"}; },
+        "no scratch file left"))
+        << "left: " << ::testing::PrintToString(volume.FolderNames(L""));
+    EXPECT_EQ(content, volume.ReadStream(L"big.txt", L"s"));
+    EXPECT_EQ(volume.StreamNames(L"big.txt"), std::vector<std::string>{"s"});
+  }
+}
+
 }  // namespace
 }  // namespace tessaline::test

@@ -68,6 +68,7 @@ TEST(ExactPathStream, KeepsTheNameApartFromItsHost) {
 TEST(ExactPathForms, PlainForCaptionsAndTheShellsFormOnlyWhereWindowsReadsItTheSame) {
   EXPECT_EQ(L"N:\\d\\a", ExactPath::FromTyped(L"N:\\d\\a").Plain());
   EXPECT_EQ(L"\\\\srv\\s\\a", DisplayPath(L"\\\\?\\UNC\\srv\\s\\a"));
+  EXPECT_EQ(L"/tmp/a b.", DisplayPath(L"\\\\?\\unix\\tmp\\a b."));
   EXPECT_EQ(L"N:\\d\\a", ExactPath::FromTyped(L"N:\\d\\a").Shell());
   EXPECT_EQ(L"\\\\?\\N:\\d\\a.", ExactPath::FromTyped(L"\\\\?\\N:\\d\\a.").Shell())
       << "plain, the trailing dot would be dropped";

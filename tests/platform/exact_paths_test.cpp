@@ -209,5 +209,45 @@ TEST(ExactPaths, NamesWithUnpairedSurrogatesRoundTripAndStayApart) {
   }
 }
 
+#ifndef _WIN32  // the Linux layer's own rule; Wine has its own
+// "\\?\unix\…" names a local file by its POSIX path, whatever the drive map holds (Wine's form,
+// which the layer takes too): created, written, renamed over another and removed there, its
+// components POSIX names taken as they are.
+TEST(LocalPaths, ReachAFileByItsPosixPathWhereverItLies) {
+  char folder[] = "/tmp/tessaline-local-XXXXXX";
+  ASSERT_NE(nullptr, mkdtemp(folder));
+  std::wstring local = L"\\\\?\\unix" + Widen(folder);
+  for (wchar_t& c : local) c = c == L'/' ? L'\\' : c;
+  const std::wstring file = local + L"\\new.", other = local + L"\\Other";
+
+  const HANDLE created = CreateFileW(file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
+  ASSERT_NE(INVALID_HANDLE_VALUE, created) << GetLastError();
+  DWORD written = 0;
+  EXPECT_TRUE(WriteFile(created, "local", 5, &written, nullptr));
+  CloseHandle(created);
+  EXPECT_EQ("local", ReadThroughPlatform(file)) << "a trailing dot is kept";
+  EXPECT_EQ(FILE_ATTRIBUTE_DIRECTORY, GetFileAttributesW(local.c_str()) & FILE_ATTRIBUTE_DIRECTORY);
+  EXPECT_TRUE(MoveFileExW(file.c_str(), other.c_str(), MOVEFILE_REPLACE_EXISTING)) << GetLastError();
+  EXPECT_EQ("local", ReadThroughPlatform(other));
+
+  struct Row {
+    std::wstring path;
+    const char* expected;
+  };
+  const auto rows = std::to_array<Row>({
+      {local + L"\\other", "error 2"},             // POSIX names: no case folding
+      {local + L"\\none\\x", "error 3"},
+      {local + L"\\..\\" + local.substr(local.rfind(L'\\') + 1) + L"\\Other", "error 123"},
+      {local + L"\\a/b", "error 123"},             // "/" would be a separator to the kernel
+  });
+  for (const Row& row : rows) EXPECT_EQ(row.expected, ReadThroughPlatform(row.path)) << Narrow(row.path);
+  wchar_t full[MAX_PATH] = {};
+  EXPECT_EQ(other, std::wstring(full, GetFullPathNameW(other.c_str(), MAX_PATH, full, nullptr)));
+
+  EXPECT_TRUE(DeleteFileW(other.c_str())) << GetLastError();
+  EXPECT_EQ(0, rmdir(folder)) << "nothing else was left there";
+}
+#endif
+
 }  // namespace
 }  // namespace tessaline::test
