@@ -79,15 +79,6 @@ int ListNtfsStreamNames(const std::string& hostPath, std::vector<std::string>& n
   return 0;
 }
 
-std::optional<std::vector<std::wstring>> ListNtfsStreams(const std::string& hostPath) {
-  std::vector<std::string> raw;
-  if (ListNtfsStreamNames(hostPath, raw) != 0) return std::nullopt;
-  std::vector<std::wstring> names;
-  names.reserve(raw.size());
-  for (const std::string& name : raw) names.push_back(FromWtf8(name));
-  return names;
-}
-
 std::optional<DWORD> ObjectAttributes(const std::string& posixPath) {
   if (const std::optional<DWORD> word = ReadNtfsAttributes(posixPath)) {
     return *word == 0 ? FILE_ATTRIBUTE_NORMAL : *word;

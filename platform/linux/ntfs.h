@@ -20,8 +20,6 @@ int ReadXattr(const std::string& posixPath, const char* name, std::string& value
 // The named streams of a host as ntfs-3g spells them (UTF-8). Returns 0 (an empty list when it
 // has none) or the errno: E2BIG when ntfs-3g refuses a list over 64 KiB, ENOTSUP off ntfs-3g.
 int ListNtfsStreamNames(const std::string& hostPath, std::vector<std::string>& names);
-// The same names decoded; nullopt whenever ListNtfsStreamNames fails.
-std::optional<std::vector<std::wstring>> ListNtfsStreams(const std::string& hostPath);
 
 // The attribute word Windows would report for an object: the NTFS word (0 reads as
 // FILE_ATTRIBUTE_NORMAL) or, off NTFS, one derived from lstat (directory, archive, read-only when

@@ -234,23 +234,39 @@ bool IsDirectoryObject(const std::string& path) {
   return lstat(path.c_str(), &info) == 0 && IsDirectoryObject(path, info);
 }
 
+// Whether the file system refused ntfs-3g's stream list as an attribute it has no notion of:
+// every file system but NTFS does. There "host:name" would be a file of that name, which Windows'
+// stream syntax never reaches: a file system without named streams refuses it as a name
+// (ERROR_INVALID_NAME), so no stream command acts on such a file.
+bool HoldsNoStreams(int listed) { return listed == ENOTSUP || listed == EOPNOTSUPP; }
+
+struct StreamMatch {
+  bool supported = true;            // the host's file system holds named streams
+  std::optional<std::wstring> name;  // the stream as stored, when it is there
+};
+
 // The stream as the host stores it: the exact name when present, else the first of the host's
 // streams equal to it ignoring case (NTFS stream names are case-insensitive, ntfs-3g's are not).
-std::optional<std::wstring> FindStream(const std::string& host, std::wstring_view stream) {
-  const std::optional<std::vector<std::wstring>> streams = ListNtfsStreams(host);
-  if (!streams.has_value()) {
-    // No list (not NTFS, or a list too large for one attribute read): ask for the name itself.
+StreamMatch FindStream(const std::string& host, std::wstring_view stream) {
+  std::vector<std::string> raw;
+  const int listed = ListNtfsStreamNames(host, raw);
+  if (HoldsNoStreams(listed)) return {false, std::nullopt};
+  if (listed != 0) {
+    // No list (one too large for one attribute read, or a failed read): ask for the name itself.
     struct stat info {};
-    if (stat((host + ":" + ToWtf8(stream)).c_str(), &info) == 0) return std::wstring(stream);
-    return std::nullopt;
+    if (stat((host + ":" + ToWtf8(stream)).c_str(), &info) == 0) return {true, std::wstring(stream)};
+    return {};
   }
-  for (const std::wstring& name : *streams) {
-    if (name == stream) return name;
+  std::vector<std::wstring> names;
+  names.reserve(raw.size());
+  for (const std::string& name : raw) names.push_back(FromWtf8(name));
+  for (const std::wstring& name : names) {
+    if (name == stream) return {true, name};
   }
-  for (const std::wstring& name : *streams) {
-    if (EqualNoCase(name, stream)) return name;
+  for (const std::wstring& name : names) {
+    if (EqualNoCase(name, stream)) return {true, name};
   }
-  return std::nullopt;
+  return {};
 }
 
 struct SplitPath {
@@ -286,8 +302,9 @@ bool SplitExactPath(std::wstring_view path, SplitPath& out, DWORD& error) {
   std::wstring_view text = path.substr(4);
   out.local = path.starts_with(tessaline::kExactLocalPrefix);
   if (out.local) {
-    // Taken as the kernel takes a path: no name rules beyond POSIX's own (a "/" inside a
-    // component would be a separator there) and no case folding.
+    // Taken as the kernel takes a path, with no case folding; a "/" inside a component would be
+    // a separator there, and a ":" would name a stream on ntfs-3g and a file elsewhere, so
+    // neither is a name here.
     out.exact = true;
     text.remove_prefix(tessaline::kExactLocalPrefix.size() - 4);
   } else if (text.size() < 2 || text[1] != L':' || LetterIndex(text[0]) < 0) {
@@ -311,7 +328,7 @@ bool SplitExactPath(std::wstring_view path, SplitPath& out, DWORD& error) {
     const bool last = cut == std::wstring_view::npos;
     if (component.empty() && last) break;
     if (component.empty() || component == L"." || component == L".." ||
-        (out.local && component.find_first_of(std::wstring_view(L"/\0", 2)) != std::wstring_view::npos)) {
+        (out.local && component.find_first_of(std::wstring_view(L"/:\0", 3)) != std::wstring_view::npos)) {
       error = ERROR_INVALID_NAME;
       return false;
     }
@@ -422,7 +439,7 @@ bool Refuse(DWORD code, DWORD& error) {
 }
 
 // A "\\?\unix\…" path: the POSIX path it spells, resolved by the kernel alone, for a whole local
-// file that no drive letter holds (add's source, extract's output). No stream is split off and no
+// file that no drive letter holds (add's source, extract's output). It names no stream, and no
 // name is matched ignoring case: the names are POSIX names.
 bool ResolveLocalPath(std::wstring_view windowsPath, const SplitPath& split, PathUse use,
                       ResolvedPath& out, DWORD& error, std::wstring* pattern) {
@@ -593,10 +610,16 @@ bool ResolvePath(std::wstring_view windowsPath, PathUse use, ResolvedPath& out, 
   }
 
   if (out.hasStream && out.hostExists) {
-    if (const std::optional<std::wstring> stored = FindStream(out.host, out.stream)) {
-      out.stream = *stored;
+    const StreamMatch match = FindStream(out.host, out.stream);
+    if (!match.supported) return Refuse(ERROR_INVALID_NAME, error);
+    if (match.name) {
+      out.stream = *match.name;
       out.streamExists = true;
     }
+  } else if (out.hasStream && use == PathUse::Create) {
+    // A stream made along with its host: the folder's file system must hold streams.
+    std::vector<std::string> unused;
+    if (HoldsNoStreams(ListNtfsStreamNames(current, unused))) return Refuse(ERROR_INVALID_NAME, error);
   }
 
   if (use == PathUse::Existing || use == PathUse::Held) {

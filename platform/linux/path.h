@@ -33,8 +33,11 @@
 //   - a path of MAX_PATH (260) units or more fails with ERROR_FILENAME_EXCED_RANGE, except in the
 //     "\\.\" form.
 // "\\?\unix\a\b" is the local file /a/b, wherever it lies, mapped or not (Wine's form): the
-// components are POSIX names, taken with no name rules and no case folding, and no stream is split
-// off. It reaches files off the mapped drives that a command reads or writes whole.
+// components are POSIX names, taken with no case folding; one holding ":" (a stream on ntfs-3g, a
+// name elsewhere) or "/" is refused (ERROR_INVALID_NAME), as are ".", ".." and empty ones. It
+// names whole files only, those off the mapped drives that a command reads or writes whole.
+// A stream path ("host:name") on a file system without named streams is refused as a name
+// (ERROR_INVALID_NAME), as Windows refuses it off NTFS: there it would reach a file of that name.
 // The drive forms: NTFS names hold none of < > : " / \ | ? * or control characters (MS-FSCC 2.1.5.2),
 // and at most 255 UTF-16 units. A name read from a volume that breaks these rules (one written
 // from Linux with a "\", say) is listed by the directory search, but no path names it: joined

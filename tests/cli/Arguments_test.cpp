@@ -113,7 +113,8 @@ TEST_F(CliArguments, LocalFilesThatNoDriveHoldsAreReadAndWrittenWhereTheyLie) {
   const std::string letter(1, static_cast<char>(volume.Root()[0]));
   setenv("TESSALINE_DRIVES", (letter + "=" + volume.PosixPath(L"")).c_str(), 1);
   const std::string cwd = volume.PosixPath(L"d");
-  std::ofstream(outside + "/src:1.txt") << "from outside";
+  std::ofstream(outside + "/src.txt") << "from outside";
+  std::ofstream(outside + "/src:1.txt") << "colon";
   std::ofstream(outside + "/old.bin") << "old";
   // A null device of the test's own: written into, never replaced.
   ASSERT_EQ(0, mknod((outside + "/null").c_str(), S_IFCHR | 0666, makedev(1, 3)));
@@ -130,8 +131,11 @@ TEST_F(CliArguments, LocalFilesThatNoDriveHoldsAreReadAndWrittenWhereTheyLie) {
       {cwd, {"extract", "k:small", "-o", outside + "/null"}, 0, outside + "/null\n", ""},
       {cwd, {"extract", "k:small", "-o", outside}, 2, "",
        "tessaline-cli: " + outside + ": not a file, a device or a pipe that a copy can be written to\n"},
-      // A ":" in a local name is part of the name: no stream of a local file is reached.
-      {cwd, {"add", "k:new", outside + "/src:1.txt"}, 0, Narrow(volume.Path(L"d\\k:new")) + "\n", ""},
+      {cwd, {"add", "k:new", outside + "/src.txt"}, 0, Narrow(volume.Path(L"d\\k:new")) + "\n", ""},
+      // No Windows path names a file whose name holds ":": not the local form either, where
+      // on ntfs-3g it would reach a stream.
+      {cwd, {"add", "k:new2", outside + "/src:1.txt"}, 1, "",
+       "tessaline-cli: " + outside + "/src:1.txt: error 123: The filename, directory name, or volume label syntax is incorrect.\n"},
       {cwd, {"add", "k:gone", outside + "/missing.bin"}, 1, "",
        "tessaline-cli: " + outside + "/missing.bin: error 2: The system cannot find the file specified.\n"},
       {cwd, {"extract", "k:small", "-o", outside + "/no/such/folder/x"}, 1, "",
@@ -162,7 +166,7 @@ TEST_F(CliArguments, LocalFilesThatNoDriveHoldsAreReadAndWrittenWhereTheyLie) {
   }
   std::sort(names.begin(), names.end());
   EXPECT_EQ(names, (std::vector<std::string>{"k - small", "null", "old.bin", "out.txt", "rel.txt",
-                                             "src:1.txt"}));
+                                             "src.txt", "src:1.txt"}));
   EXPECT_EQ(volume.FolderNames(L""), std::vector<std::string>{"d"});
   EXPECT_EQ(volume.StreamNames(L"d\\k"), (std::vector<std::string>{"new", "small"}));
 }

@@ -239,6 +239,7 @@ TEST(LocalPaths, ReachAFileByItsPosixPathWhereverItLies) {
       {local + L"\\none\\x", "error 3"},
       {local + L"\\..\\" + local.substr(local.rfind(L'\\') + 1) + L"\\Other", "error 123"},
       {local + L"\\a/b", "error 123"},             // "/" would be a separator to the kernel
+      {local + L"\\Other:s", "error 123"},         // never a stream, nor a file named so
   });
   for (const Row& row : rows) EXPECT_EQ(row.expected, ReadThroughPlatform(row.path)) << Narrow(row.path);
   wchar_t full[MAX_PATH] = {};

@@ -12,6 +12,7 @@
 
 #ifndef _WIN32
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <fstream>
 
@@ -240,6 +241,40 @@ TEST(DriveMap, WithoutTheSettingCIsRootAndNtfsMountsFollowFromD) {
   EXPECT_EQ(root.substr(1), L":\\");
   EXPECT_NE(GetFileAttributesW((root + L"docs").c_str()), INVALID_FILE_ATTRIBUTES)
       << GetLastError();
+}
+
+// Off NTFS a file system has no named streams: "x:s" there is a file of that name, which a stream
+// path must never reach, as Windows refuses a stream path off NTFS as a name.
+TEST(ResolvePath, AStreamPathOffNtfsNamesNothing) {
+  char folder[] = "/tmp/tessaline-nostreams-XXXXXX";
+  ASSERT_NE(nullptr, mkdtemp(folder));
+  std::ofstream(std::string(folder) + "/x") << "x";
+  std::ofstream(std::string(folder) + "/x:s") << "a file named x:s";
+  DriveSetting onlyRoot("C=/");
+  const std::wstring windows = platform::WindowsPathFromPosix(folder);
+  ASSERT_EQ(L'C', windows[0]);
+  const auto open = [&](const wchar_t* name, DWORD disposition) {
+    const HANDLE handle = CreateFileW((windows + L"\\" + name).c_str(), GENERIC_READ | GENERIC_WRITE,
+                                      0, nullptr, disposition, 0, nullptr);
+    const DWORD error = GetLastError();
+    if (handle != INVALID_HANDLE_VALUE) CloseHandle(handle);
+    return handle == INVALID_HANDLE_VALUE ? error : ERROR_SUCCESS;
+  };
+  EXPECT_EQ(static_cast<DWORD>(ERROR_INVALID_NAME), open(L"x:s", OPEN_EXISTING));
+  EXPECT_EQ(static_cast<DWORD>(ERROR_INVALID_NAME), open(L"x:t", CREATE_NEW));
+  EXPECT_EQ(static_cast<DWORD>(ERROR_INVALID_NAME), open(L"new:t", CREATE_NEW));
+  EXPECT_FALSE(DeleteFileW((windows + L"\\x:s").c_str()));
+  EXPECT_EQ(static_cast<DWORD>(ERROR_INVALID_NAME), GetLastError());
+  EXPECT_EQ(ERROR_SUCCESS, open(L"x", OPEN_EXISTING)) << "the file itself is reached";
+
+  struct stat info {};
+  EXPECT_EQ(0, stat((std::string(folder) + "/x:s").c_str(), &info)) << "still there";
+  for (const char* made : {"/x:t", "/new:t", "/new"}) {
+    EXPECT_NE(0, stat((std::string(folder) + made).c_str(), &info)) << made << " was made";
+  }
+  std::remove((std::string(folder) + "/x").c_str());
+  std::remove((std::string(folder) + "/x:s").c_str());
+  rmdir(folder);
 }
 
 #endif  // _WIN32
