@@ -68,6 +68,11 @@ class Problems {
   void Report(std::wstring_view path, DWORD error);
   // "<path>: <what>", for a problem with no system error behind it.
   void Report(std::wstring_view path, std::wstring_view what);
+  // A folder where another volume is mounted, which a recursive walk does not enter: told in
+  // the same words by both engines.
+  void MountNotEntered(std::wstring_view folder) {
+    Report(folder, L"another volume is mounted here; not entered");
+  }
   bool Any() const { return count_ > 0; }
   int ExitStatus() const { return count_ > 0 ? kSomeFailed : kAllDone; }
 

@@ -43,7 +43,7 @@ class ConsoleHost : public ScanHost {
     problems_.Report(path, error);
   }
   void MountNotEntered(const std::wstring& folder) override {
-    problems_.Report(folder, L"another volume is mounted here; not entered");
+    problems_.MountNotEntered(folder);
   }
 
  private:

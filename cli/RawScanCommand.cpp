@@ -69,11 +69,13 @@ int RawScan(const ScanOptions& options) {
   walkOptions.includeZoneRecords = options.includeZoneRecords;
   walkOptions.hashes = options.hashes;
   walkOptions.stopRequested = InterruptionRequested;
+  Problems mounts;
   const RawWalkSink sink{
       [&output](const Finding& finding) { return output.Add(finding); },
       [](const std::wstring& where, const std::string& reason) {
         WriteError(DisplayPath(where) + L": cannot be read: " + FromUtf8(reason));
-      }};
+      },
+      [&mounts](const std::wstring& mount) { mounts.MountNotEntered(DisplayPath(mount)); }};
   // An image's findings name their hosts from the volume's root and carry no exact path; a
   // mounted folder's carry their exact hosts and show them as typed.
   ExactPath top;
@@ -88,7 +90,7 @@ int RawScan(const ScanOptions& options) {
     shownTop = DisplayPath(options.folder);
   }
   const RawWalkResult walk = WalkVolume(*volume, *folder, top, shownTop, walkOptions, sink);
-  const int status = problems + walk.problems > 0 ? kSomeFailed : kAllDone;
+  const int status = problems + walk.problems > 0 || mounts.Any() ? kSomeFailed : kAllDone;
   // An interrupted walk has no table to align and no completed scan to report.
   if (InterruptionRequested()) return status;
   output.Finish(std::chrono::steady_clock::now() - started, walk.streamsFound);

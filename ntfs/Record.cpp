@@ -7,6 +7,8 @@
 // 0x28 allocated, 0x30 data and 0x38 initialized size.
 #include "ntfs/Record.h"
 
+#include <iterator>
+
 #include "ntfs/Bytes.h"
 
 namespace tessaline::ntfs {
@@ -166,6 +168,27 @@ bool ParseFileName(std::span<const std::byte> value, FileName& name) {
   name.nameSpace = Le8(value, 0x41);
   name.name = value.subspan(0x42, 2 * units);
   return true;
+}
+
+// Mount-point reparse buffer: 0x00 tag, 0x04 length of what follows the 8-byte header, 0x06
+// reserved, 0x08 substitute name's offset and 0x0A its length in bytes, 0x0C and 0x0E the print
+// name's, both offsets counted from the names' start at 0x10.
+MountPoint ReadMountPoint(std::span<const std::byte> reparse) {
+  if (reparse.size() < 4 || Le32(reparse, 0) != kMountPointTag) return MountPoint::kNone;
+  if (reparse.size() < 0x10) return MountPoint::kFolder;
+  // The names lie within the length the buffer claims, and that within the value.
+  const std::size_t end = 8 + std::size_t{Le16(reparse, 4)};
+  if (end > reparse.size()) return MountPoint::kFolder;
+  const std::size_t offset = 0x10 + std::size_t{Le16(reparse, 8)};
+  const std::size_t length = Le16(reparse, 0xA);
+  if (offset > end || length > end - offset) return MountPoint::kFolder;
+  static constexpr char16_t kVolume[] = u"\\??\\Volume{";
+  constexpr std::size_t units = std::size(kVolume) - 1;
+  if (length < 2 * units) return MountPoint::kFolder;
+  for (std::size_t i = 0; i < units; ++i) {
+    if (Le16(reparse, offset + 2 * i) != kVolume[i]) return MountPoint::kFolder;
+  }
+  return MountPoint::kVolume;
 }
 
 // Entry layout: 0x00 type, 0x04 entry length, 0x06 name length (units), 0x07 name offset,

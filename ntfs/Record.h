@@ -93,6 +93,16 @@ struct FileName {
 };
 bool ParseFileName(std::span<const std::byte> value, FileName& name);
 
+// What a $REPARSE_POINT value makes of its folder for a walk. A mount-point reparse buffer (tag
+// kMountPointTag) leads elsewhere: to another volume when its substitute name is a volume
+// ("\??\Volume{…"), else to a folder (a junction). A buffer with that tag whose substitute name
+// cannot be read (too short, or a length or offset that points past the buffer or past the
+// length it claims) still leads elsewhere, to nothing that can be named: a folder, as a walk
+// through the file system sees it too (entered by neither walk, told by neither). Any other
+// tag, or fewer bytes than a tag, is no mount point.
+enum class MountPoint : std::uint8_t { kNone, kFolder, kVolume };
+MountPoint ReadMountPoint(std::span<const std::byte> reparse);
+
 // One entry of an $ATTRIBUTE_LIST: where the extent of an attribute starting at `lowestVcn` is.
 struct ListEntry {
   std::uint32_t type = 0;

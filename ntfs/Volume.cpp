@@ -16,6 +16,7 @@ constexpr std::uint8_t kBase = 0x01;
 constexpr std::uint8_t kDirectory = 0x02;
 constexpr std::uint8_t kMountPoint = 0x04;
 constexpr std::uint8_t kDeleted = 0x08;
+constexpr std::uint8_t kVolumeMountPoint = 0x10;  // with kMountPoint: it leads to another volume
 // The MFT is read this many bytes at a time, in its on-disk order.
 constexpr std::size_t kChunkBytes = 1 << 20;
 // The upper-case table: one unit per UTF-16 unit.
@@ -679,9 +680,11 @@ void Volume::Load(const ProblemSink& sink, const Cancelled& cancelled, bool dele
           problem(Damaged(n, "its stream \"" + shown + "\" begins at cluster " +
                                  std::to_string(a.lowestVcn) +
                                  " of its data and nothing holds the clusters before; left out"));
-        } else if (a.type == kReparsePoint && a.resident && a.value.size() >= 4 &&
-                   Le32(a.value, 0) == kMountPointTag) {
-          mountPoints_.emplace_back(base, ownerSequence);
+        } else if (a.type == kReparsePoint && a.resident) {
+          // A mount point's names fit in its record; a buffer moved out of it (larger than any
+          // mount point needs) is not read, and its folder is walked as a folder.
+          const MountPoint kind = ReadMountPoint(a.value);
+          if (kind != MountPoint::kNone) mountPoints_.push_back({base, ownerSequence, kind});
         }
       }
     }
@@ -702,8 +705,9 @@ void Volume::BuildTables(const ProblemSink& problem) {
     return slot.sequence == sequence ||
            ((slot.state & kDeleted) != 0 && slot.sequence == static_cast<std::uint16_t>(sequence + 1));
   };
-  for (const auto& [record, sequence] : mountPoints_) {
-    if (owned(record, sequence)) slots_[record].state |= kMountPoint;
+  for (const auto& [record, sequence, kind] : mountPoints_) {
+    if (!owned(record, sequence)) continue;
+    slots_[record].state |= kMountPoint | (kind == MountPoint::kVolume ? kVolumeMountPoint : 0);
   }
   mountPoints_.clear();
   mountPoints_.shrink_to_fit();
@@ -875,6 +879,10 @@ std::uint16_t Volume::Sequence(std::uint32_t record) const {
 
 bool Volume::IsMountPoint(std::uint32_t record) const {
   return record < slots_.size() && (slots_[record].state & kMountPoint) != 0;
+}
+
+bool Volume::IsVolumeMountPoint(std::uint32_t record) const {
+  return record < slots_.size() && (slots_[record].state & kVolumeMountPoint) != 0;
 }
 
 std::span<const StreamInfo> Volume::Streams(std::uint32_t record) const {

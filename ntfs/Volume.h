@@ -151,7 +151,10 @@ class Volume {
   // length 0 whose `parent` is the record itself. Load told each.
   std::span<const Link> Unreachable() const { return unreachable_; }
   bool IsDirectory(std::uint32_t record) const;
+  // A junction or a volume mount point (ReadMountPoint), which a walk does not enter; and
+  // whether it is the second kind, which a recursive walk tells.
   bool IsMountPoint(std::uint32_t record) const;
+  bool IsVolumeMountPoint(std::uint32_t record) const;
   bool IsDeleted(std::uint32_t record) const;
   // The sequence number the base record had when it was read (0 for no base record).
   std::uint16_t Sequence(std::uint32_t record) const;
@@ -230,7 +233,12 @@ class Volume {
   std::vector<Link> unreachable_;
   std::vector<StreamInfo> streams_;
   std::vector<char16_t> names_;
-  std::vector<std::pair<std::uint32_t, std::uint16_t>> mountPoints_;  // record, its sequence
+  struct MountPointRecord {
+    std::uint32_t record = 0;
+    std::uint16_t sequence = 0;
+    MountPoint kind = MountPoint::kNone;
+  };
+  std::vector<MountPointRecord> mountPoints_;
 };
 
 }  // namespace tessaline::ntfs

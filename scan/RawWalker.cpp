@@ -102,7 +102,15 @@ class RawWalk {
         names.pop_back();
         continue;
       }
-      if (name.starts_with(L'.') || volume_.IsMountPoint(link.record)) {
+      if (name.starts_with(L'.')) {
+        names.pop_back();
+        continue;
+      }
+      // A mount point leads to another volume or elsewhere on this one: neither listed nor
+      // entered. Another volume is left to a walk of its own, and a recursive walk says so, as
+      // the folder walker does.
+      if (volume_.IsMountPoint(link.record)) {
+        if (options_.recurse && volume_.IsVolumeMountPoint(link.record)) sink_.mountNotEntered(shown);
         names.pop_back();
         continue;
       }

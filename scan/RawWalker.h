@@ -3,14 +3,15 @@
 // so nothing is opened through the file system at all.
 //
 // The walk follows the folder walker's rules: the mask on files and folders alike, folders named
-// ".…" skipped, mount points neither listed nor entered, a folder's streams before its contents,
+// ".…" skipped, mount points neither listed nor entered (each volume mount point told to the sink
+// when the walk recurses, a junction passed over in silence), a folder's streams before its contents,
 // the chosen folder's own streams never listed, each folder entered once. A file with several
 // hard links is listed under each of its names, as the folder walker finds each in its folder;
 // its DOS 8.3 alias is no name of its own.
 //
 // Where it differs from the folder walker, it does so by nature, and only here:
-// - a directory symbolic link or junction is not followed: its own streams are listed, and it
-//   holds no entries of its own;
+// - a directory symbolic link is not followed: its own streams are listed, and it holds no
+//   entries of its own;
 // - a name is read as stored, so an entry whose name no Win32 path can carry (a backslash in it)
 //   is still listed, with its streams, under its shown path and without an exact one;
 // - paths of any length are listed: no plain-path limit applies;
@@ -51,6 +52,9 @@ struct RawWalkSink {
   std::function<bool(const Finding&)> found;
   // A stream the walk could not read (`where` is host:name as shown), with the reader's reason.
   std::function<void(const std::wstring& where, const std::string& why)> unreadable;
+  // A folder where another volume is mounted (shown as the findings' hosts are), which a
+  // recursive walk does not enter.
+  std::function<void(const std::wstring& folder)> mountNotEntered;
 };
 
 struct RawWalkResult {

@@ -14,6 +14,7 @@
 
 #include "platform/linux/errors.h"
 #include "platform/linux/handles.h"
+#include "platform/linux/mounts.h"
 #include "platform/linux/ntfs.h"
 #include "platform/linux/path.h"
 #include "platform/linux/unicode.h"
@@ -31,6 +32,8 @@ struct SearchObject : SearchHandleObject {
     unsigned char type = 0;   // readdir's DT_* guess, for when nothing else answers
   };
   std::string folder;
+  // The folder's device, read once when the search starts: an entry on another is a mount.
+  std::optional<dev_t> device;
   std::vector<Entry> entries;  // "." and ".." first where they are listed
   std::size_t next = 0;
 };
@@ -130,8 +133,10 @@ bool ReadNtfsTimes(const std::string& path, WIN32_FIND_DATAW& data) {
 }
 
 // Fills data for one entry. False when the entry is gone (deleted since the search started).
-bool Describe(const std::string& folder, const SearchObject::Entry& entry,
+bool Describe(const SearchObject& search, const SearchObject::Entry& entry,
               WIN32_FIND_DATAW& data) {
+  const std::string& folder = search.folder;
+  const bool dotEntry = entry.name == "." || entry.name == "..";
   const std::string path = entry.name == "." ? folder : Join(folder, entry.name);
   int statError = 0;
   const std::optional<struct statx> info = StatEntry(path, statError);
@@ -150,6 +155,12 @@ bool Describe(const std::string& folder, const SearchObject::Entry& entry,
     // Neither answers (a persistent I/O error): keep the entry with what readdir knew.
     data.dwFileAttributes = AttributesFromDirentType(entry.type);
   }
+  // A file system mounted on a folder here is shown as Windows shows a volume mounted in a
+  // folder: a mount-point reparse point of the folder's own volume. The attributes and times
+  // are those of the mounted root; the folder beneath cannot be seen.
+  const bool mounted =
+      !dotEntry && info.has_value() && search.device && IsMountedOver(*info, *search.device);
+  if (mounted) data.dwFileAttributes |= FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT;
 
   const bool isPosixLink = info.has_value() && S_ISLNK(info->stx_mode);
   const bool sizeless =
@@ -164,7 +175,9 @@ bool Describe(const std::string& folder, const SearchObject::Entry& entry,
     data.ftLastWriteTime = FileTimeFromUnix(info->stx_mtime);
     data.ftLastAccessTime = FileTimeFromUnix(info->stx_atime);
   }
-  if ((data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+  if (mounted) {
+    data.dwReserved0 = IO_REPARSE_TAG_MOUNT_POINT;
+  } else if ((data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
     data.dwReserved0 = ReparseTag(path, isPosixLink);
   }
 
@@ -177,7 +190,7 @@ bool Describe(const std::string& folder, const SearchObject::Entry& entry,
 
 bool NextEntry(SearchObject& search, WIN32_FIND_DATAW& data) {
   while (search.next < search.entries.size()) {
-    if (Describe(search.folder, search.entries[search.next++], data)) return true;
+    if (Describe(search, search.entries[search.next++], data)) return true;
   }
   return false;
 }
@@ -193,8 +206,7 @@ bool CollectMatches(const SearchMask& mask, SearchObject& search, DWORD& error) 
     return false;
   }
   // Windows never lists "." and ".." in a drive root.
-  const bool driveRoot = WindowsPathFromPosix(search.folder).size() == 3;
-  if (!driveRoot) {
+  if (!IsDriveRootFolder(search.folder)) {
     for (const char* dot : {".", ".."}) {
       if (mask.ListsDotEntry(FromWtf8(dot))) search.entries.push_back({dot, DT_DIR});
     }
@@ -233,7 +245,10 @@ using namespace tessaline::platform;
 // entry lstat (statx) plus ntfs-3g's system.ntfs_attrib, system.ntfs_times and
 // system.ntfs_reparse_data, read without following links. Outside NTFS the attribute word and
 // times come from stat (DIRECTORY, ARCHIVE, READONLY when nobody may write, a symbolic link as
-// REPARSE_POINT with the symbolic-link tag).
+// REPARSE_POINT with the symbolic-link tag). A folder where another file system is mounted
+// (mounts.h's IsMountedOver, against the searched folder's device, read once per search) is
+// DIRECTORY | REPARSE_POINT with IO_REPARSE_TAG_MOUNT_POINT, as a volume mounted in a folder is on
+// Windows; "." and ".." never are, so a drive root and a searched mount's own root list as folders.
 // Lists "." then ".." first, except in a drive root, for masks that match them as Windows does.
 // Sizes are 0 for directories and reparse points; dwReserved0 holds the reparse tag when
 // FILE_ATTRIBUTE_REPARSE_POINT is set; cAlternateFileName is empty (ntfs-3g makes no 8.3 names).
@@ -264,6 +279,7 @@ extern "C" HANDLE FindFirstFileW(LPCWSTR lpFileName, LPWIN32_FIND_DATAW lpFindFi
 
   auto search = std::make_unique<SearchObject>();
   search->folder = resolved.host;
+  if (struct stat folder {}; stat(search->folder.c_str(), &folder) == 0) search->device = folder.st_dev;
   if (!CollectMatches(mask, *search, error)) return FailSearch(error);
   if (!NextEntry(*search, *lpFindFileData)) return FailSearch(ERROR_FILE_NOT_FOUND);
   return RegisterHandle(std::move(search));

@@ -2,6 +2,9 @@
 // backslashes inside a field written as a backslash and three octal digits.
 #include "platform/linux/mounts.h"
 
+#include <sys/sysmacros.h>
+
+#include <cstdio>
 #include <fstream>
 #include <sstream>
 
@@ -60,6 +63,19 @@ std::vector<MountEntry> ReadMountInfo() {
     mounts.push_back(std::move(entry));
   }
   return mounts;
+}
+
+bool IsMountedOver(const struct statx& entry, dev_t parent) {
+  if (!S_ISDIR(entry.stx_mode)) return false;
+  if (makedev(entry.stx_dev_major, entry.stx_dev_minor) != parent) return true;
+  return (entry.stx_attributes_mask & entry.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0;
+}
+
+std::wstring MountedVolumeName(const struct statx& root) {
+  char text[64];
+  std::snprintf(text, sizeof text, "\\\\?\\Volume{%08x-%04x-%04x-0000-000000000000}\\",
+                root.stx_dev_major, root.stx_dev_minor >> 16, root.stx_dev_minor & 0xFFFFu);
+  return std::wstring(text, text + std::char_traits<char>::length(text));
 }
 
 }  // namespace tessaline::platform

@@ -658,6 +658,8 @@ std::wstring WindowsPathFromPosix(std::string_view posixPath) {
   return std::wstring(1, static_cast<wchar_t>(L'A' + best)) + L":\\" + rest;
 }
 
+bool IsDriveRootFolder(std::string_view posixPath) { return WindowsPathFromPosix(posixPath).size() == 3; }
+
 std::string DriveRoot(wchar_t letter) {
   const int index = LetterIndex(letter);
   return index < 0 ? std::string() : Drives().Root(index);

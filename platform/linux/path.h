@@ -100,6 +100,8 @@ bool ResolvePath(std::wstring_view windowsPath, PathUse use, ResolvedPath& out, 
 // A POSIX path as Windows sees it ("/mnt/v/a" → "N:\a"), by the longest mapped prefix; empty
 // when no drive covers it.
 std::wstring WindowsPathFromPosix(std::string_view posixPath);
+// Whether a POSIX folder is the root of a mapped drive ("N:\"), however it is spelt.
+bool IsDriveRootFolder(std::string_view posixPath);
 // The POSIX directory behind a drive letter, or empty when the letter is not mapped.
 std::string DriveRoot(wchar_t letter);
 // The first mapped drive holding an ntfs-3g volume, or 0.

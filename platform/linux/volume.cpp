@@ -289,14 +289,19 @@ extern "C" BOOL GetDiskFreeSpaceExW(LPCWSTR lpDirectoryName,
   return TRUE;
 }
 
-// GetVolumeNameForVolumeMountPointW: the volume mounted at a folder of an NTFS volume.
-// Maps onto: ntfs-3g's raw reparse data (system.ntfs_reparse_data) of the folder. A volume mount
-// point is a mount-point reparse point (tag 0xA0000003, the junction's) whose substitute name is a
-// volume, "\??\Volume{…}\"; the answer is that name as "\\?\Volume{…}\". A junction, whose
+// GetVolumeNameForVolumeMountPointW: the volume mounted at a folder.
+// Maps onto: statx of the folder and stat of its parent, then ntfs-3g's raw reparse data
+// (system.ntfs_reparse_data) of the folder. A Linux file system mounted on the folder
+// (mounts.h's IsMountedOver: another device than the parent's, or the root of a mount) is a
+// volume mounted there, as FindFirstFileW shows it, and answers with the name made from its
+// device (mounts.h's MountedVolumeName), the same at every folder it is mounted on. A drive
+// root is not asked about its own mount and answers as any other folder. On NTFS, a volume mount
+// point is a mount-point reparse point (tag 0xA0000003, the junction's) whose substitute name is
+// a volume, "\??\Volume{…}\"; the answer is that name as "\\?\Volume{…}\". A junction, whose
 // substitute name is a folder, and every other folder fail with ERROR_NOT_A_REPARSE_POINT, as
 // Windows answers for a folder that is not a mount point. The argument must end in a backslash
 // (ERROR_INVALID_NAME otherwise, as on Windows); a name buffer too small fails with
-// ERROR_FILENAME_EXCED_RANGE. Linux's own mounts are not NTFS mount points and are not reported.
+// ERROR_FILENAME_EXCED_RANGE.
 extern "C" BOOL GetVolumeNameForVolumeMountPointW(LPCWSTR lpszVolumeMountPoint,
                                                   LPWSTR lpszVolumeName, DWORD cchBufferLength) {
   if (lpszVolumeMountPoint == nullptr || lpszVolumeName == nullptr) {
@@ -307,6 +312,16 @@ extern "C" BOOL GetVolumeNameForVolumeMountPointW(LPCWSTR lpszVolumeMountPoint,
   ResolvedPath path;
   DWORD error = ERROR_SUCCESS;
   if (!ResolvePath(argument, PathUse::Existing, path, error)) return Fail(error);
+  struct statx folder {};
+  struct stat parent {};
+  if (!IsDriveRootFolder(path.host) &&
+      statx(AT_FDCWD, path.host.c_str(), AT_SYMLINK_NOFOLLOW, STATX_TYPE, &folder) == 0 &&
+      stat((path.host + "/..").c_str(), &parent) == 0 && IsMountedOver(folder, parent.st_dev)) {
+    if (!CopyOut(MountedVolumeName(folder), lpszVolumeName, cchBufferLength)) {
+      return Fail(ERROR_FILENAME_EXCED_RANGE);
+    }
+    return TRUE;
+  }
   std::vector<unsigned char> data(16 * 1024);
   const ssize_t size =
       lgetxattr(path.host.c_str(), "system.ntfs_reparse_data", data.data(), data.size());

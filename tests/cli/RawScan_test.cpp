@@ -62,6 +62,19 @@ class CliRawScan : public ::testing::Test {
 
   std::string Docs() const { return Narrow(volume.Path(L"docs")); }
 
+  // The same scan of \docs with `options`, by the folder walker and by the raw engine (--raw).
+  struct BothEngines {
+    CliRun walker;
+    CliRun raw;
+  };
+  BothEngines ScanBoth(const std::vector<std::string>& options) const {
+    std::vector<std::string> walker{"scan", Docs()};
+    walker.insert(walker.end(), options.begin(), options.end());
+    std::vector<std::string> raw = walker;
+    raw.push_back("--raw");
+    return {RunCli(walker), RunCli(raw)};
+  }
+
   // JSON Lines with the evidence both engines give alike, the digests and the host's record; the
   // rest each gives as far as it can (the walker has no attribute id, sequence or $FILE_NAME
   // times over ntfs-3g, and its reads move the access times). Other text as it is.
@@ -102,12 +115,7 @@ TEST_F(CliRawScan, RowsEqualTheWalkersInEveryFormat) {
       {{"--recurse", "--format", "csv", "--hash", "sha256,md5", "--csv-columns", "zone"}},
   };
   for (const auto& c : cases) {
-    std::vector<std::string> walker{"scan", Docs()};
-    walker.insert(walker.end(), c.options.begin(), c.options.end());
-    std::vector<std::string> raw = walker;
-    raw.push_back("--raw");
-    const CliRun expected = RunCli(walker);
-    const CliRun run = RunCli(raw);
+    const auto [expected, run] = ScanBoth(c.options);
     SCOPED_TRACE(expected.out);
     EXPECT_EQ(0, expected.status) << expected.err;
     EXPECT_EQ(0, run.status) << run.err;
@@ -120,6 +128,37 @@ TEST_F(CliRawScan, RowsEqualTheWalkersInEveryFormat) {
                   run.out.find("SHA256") != std::string::npos);
     }
   }
+}
+
+// A volume mount point is told by both engines in the same words, with the same status, when
+// the walk recurses and its name matches the mask; the junction beside it stays silent in both.
+// Over the image the raw engine names it from the volume's root.
+TEST_F(CliRawScan, NestedVolumesAreToldAlikeByBothEngines) {
+  ASSERT_TRUE(volume.SetReadOnly(false));
+  ASSERT_TRUE(volume.MakeVolumeMountPoint(L"docs\\vol"));
+  ASSERT_TRUE(volume.SetReadOnly(true));
+  const std::string told = ": another volume is mounted here; not entered\n";
+  const struct {
+    std::vector<std::string> options;
+    bool tells;
+  } cases[] = {
+      {{"--recurse", "--format", "csv"}, true},
+      {{"--recurse", "--format", "json", "--mask", "v*"}, true},
+      {{"--recurse", "--format", "csv", "--mask", "*.txt"}, false},
+      {{"--format", "csv"}, false},
+  };
+  for (const auto& c : cases) {
+    const auto [expected, run] = ScanBoth(c.options);
+    SCOPED_TRACE(expected.out);
+    EXPECT_EQ(c.tells ? 1 : 0, expected.status) << expected.err;
+    EXPECT_EQ(c.tells ? "tessaline-cli: " + Docs() + "\\vol" + told : "", expected.err);
+    EXPECT_EQ(expected.status, run.status);
+    EXPECT_EQ(expected.err, run.err);
+    EXPECT_EQ(RowsOnly(expected.out), RowsOnly(run.out));
+  }
+  const CliRun image = RunCli({"scan", "--image", volume.ImagePath(), "--recurse", "--format", "csv"});
+  EXPECT_EQ(1, image.status);
+  EXPECT_EQ("tessaline-cli: \\docs\\vol" + told, image.err);
 }
 
 TEST_F(CliRawScan, ImageRowsNameTheirHostsFromTheVolumeRoot) {

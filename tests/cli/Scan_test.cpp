@@ -226,6 +226,38 @@ TEST_F(CliScan, NestedVolumesAreToldAndNotEntered) {
       << "the rest of the tree is unblocked";
 }
 
+// On Linux a file system mounted on a folder of the volume is such a volume too: a tmpfs, and a
+// second NTFS volume (bound there), are each told and not entered, as a volume mount point is.
+// What lies inside would show if they were: a name no Windows path carries, an error line of its
+// own; the second volume's streams, rows; its zone record, gone after unblock.
+TEST_F(CliScan, LinuxMountsBelowTheFolderAreToldAndNotEntered) {
+  NtfsVolume other;
+  ASSERT_TRUE(other.Ok());
+  ASSERT_TRUE(other.WriteFile(L"f.txt", "f"));
+  ASSERT_TRUE(other.WriteStream(L"f.txt", L"s", "s"));
+  ASSERT_TRUE(other.WriteStream(L"f.txt", L"Zone.Identifier", kZoneRecord));
+  ASSERT_TRUE(volume.MountOn(L"docs\\other", other.PosixPath(L"")));
+  ASSERT_TRUE(volume.MountOn(L"docs\\sub\\tmp"));
+  ASSERT_TRUE(volume.WritePosix("docs/sub/tmp/bad\\name", "x"));
+  const std::string told =
+      "tessaline-cli: " + Narrow(volume.Path(L"docs\\other")) + ": another volume is mounted here; not entered\n" +
+      "tessaline-cli: " + Narrow(volume.Path(L"docs\\sub\\tmp")) + ": another volume is mounted here; not entered\n";
+  const CliRun scan = RunCli({"scan", Docs(), "--recurse", "--format", "csv"});
+  EXPECT_EQ(1, scan.status);
+  EXPECT_EQ(told, scan.err);
+  EXPECT_EQ(std::string::npos, scan.out.find("f.txt")) << scan.out;
+  EXPECT_NE(std::string::npos, scan.out.find("\\docs\\sub\\inner.txt,exe,")) << scan.out;
+  const CliRun flat = RunCli({"scan", Docs(), "--format", "csv"});
+  EXPECT_EQ(0, flat.status);
+  EXPECT_EQ("", flat.err);
+  const CliRun unblock = RunCli({"unblock", Docs(), "--recurse"});
+  EXPECT_EQ(1, unblock.status);
+  EXPECT_EQ(told, unblock.err);
+  const std::vector<std::string> left = other.StreamNames(L"f.txt");
+  EXPECT_NE(left.end(), std::find(left.begin(), left.end(), "Zone.Identifier"))
+      << "the other volume is not unblocked";
+}
+
 TEST_F(CliScan, UsageErrorsEndWithStatusTwo) {
   const struct {
     std::vector<std::string> arguments;

@@ -165,7 +165,7 @@ TEST(FindFirstFile, ListsDotEntriesFirstExceptInADriveRoot) {
 }
 
 // The attribute words and reparse tags the walker and the probes read, as NTFS stores them
-// (ntfs-3g marks new files and folders ARCHIVE).
+// (ntfs-3g marks new files and folders ARCHIVE), and a Linux mount as the volume mount point it is.
 TEST(FindFirstFile, ReportsNtfsAttributesTagsAndSizes) {
   if (RunningUnderWine()) {
     GTEST_SKIP() << "Wine 8.0 ignores NTFS attributes and leaves dwReserved0 at 0";
@@ -182,6 +182,7 @@ TEST(FindFirstFile, ReportsNtfsAttributesTagsAndSizes) {
   ASSERT_TRUE(volume.SetAttributes(L"e\\readonly.txt", FILE_ATTRIBUTE_READONLY));
   ASSERT_TRUE(volume.MakeJunction(L"e\\junction", L"e\\dir"));
   ASSERT_TRUE(volume.MakeDirectorySymlink(L"e\\link", L"dir"));
+  ASSERT_TRUE(volume.MountOn(L"e\\mounted"));
 
   constexpr DWORD kReparseDirectory =
       FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_ARCHIVE;
@@ -199,6 +200,8 @@ TEST(FindFirstFile, ReportsNtfsAttributesTagsAndSizes) {
       {L"dir", FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_ARCHIVE, 0, 0},
       {L"junction", kReparseDirectory, 0, IO_REPARSE_TAG_MOUNT_POINT},
       {L"link", kReparseDirectory, 0, IO_REPARSE_TAG_SYMLINK},
+      // A tmpfs mounted on a folder: a volume mount point, with the mounted root's attributes.
+      {L"mounted", FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY, 0, IO_REPARSE_TAG_MOUNT_POINT},
   };
   // 2000-01-01 and 2100-01-01 as FILETIMEs: a time read in the wrong unit or order falls outside.
   constexpr ULONGLONG kYear2000 = 125911584000000000ULL;

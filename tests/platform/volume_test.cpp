@@ -2,6 +2,7 @@
 // lstrcmpW must compare that name case-sensitively.
 #include <gtest/gtest.h>
 
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -113,6 +114,59 @@ TEST(GetVolumeInformation, RefusesANameBufferTooSmall) {
                                      nullptr, name, 4));
   EXPECT_EQ(GetLastError(), DWORD{ERROR_BAD_LENGTH});
   EXPECT_EQ(name[0], L'x');
+}
+
+// The walker's question about a mount-point folder: which volume is mounted there. NTFS's own
+// volume mount point answers with the name it stores; a Linux file system mounted on a folder
+// answers with a name made from its device, the same at each of its folders and another for
+// another file system; a junction, a plain folder and the drive root answer that they are no
+// mount point.
+TEST(GetVolumeNameForVolumeMountPoint, NamesVolumeMountPointsAndLinuxMountsAlone) {
+  if (RunningUnderWine()) {
+    GTEST_SKIP() << "Wine keeps no NTFS reparse points on ntfs-3g and a Windows process mounts "
+                    "nothing";
+  }
+  NtfsVolume volume;
+  ASSERT_TRUE(volume.Ok());
+  ASSERT_TRUE(volume.MakeVolumeMountPoint(L"m\\vol"));
+  ASSERT_TRUE(volume.MakeJunction(L"m\\jn", L"m"));
+  ASSERT_TRUE(volume.MountOn(L"m\\tmp"));
+  ASSERT_TRUE(volume.MountOn(L"m\\again", volume.PosixPath(L"m\\tmp")));
+  ASSERT_TRUE(volume.MountOn(L"m\\other"));
+  struct Answer {
+    DWORD error = 0;
+    std::wstring name;
+  };
+  const auto ask = [](const std::wstring& folder) {
+    WCHAR name[MAX_PATH + 1] = {};
+    SetLastError(0xdeadbeef);
+    Answer answer;
+    if (!GetVolumeNameForVolumeMountPointW(folder.c_str(), name, MAX_PATH + 1)) {
+      answer.error = GetLastError();
+    }
+    answer.name = name;
+    return answer;
+  };
+  const struct {
+    std::wstring folder;
+    DWORD error;
+  } refused[] = {
+      {volume.Path(L"m\\jn\\"), ERROR_NOT_A_REPARSE_POINT},
+      {volume.Path(L"m\\"), ERROR_NOT_A_REPARSE_POINT},
+      {volume.Root(), ERROR_NOT_A_REPARSE_POINT},
+      {volume.Path(L"m\\tmp"), ERROR_INVALID_NAME},
+  };
+  for (const auto& row : refused) {
+    EXPECT_EQ(row.error, ask(row.folder).error) << Narrow(row.folder);
+  }
+  EXPECT_EQ(L"\\\\?\\Volume{5e1f0a2c-0000-0000-0000-100000000000}\\", ask(volume.Path(L"m\\vol\\")).name);
+  const Answer tmp = ask(volume.Path(L"m\\tmp\\"));
+  ASSERT_EQ(0u, tmp.error);
+  EXPECT_TRUE(std::regex_match(Narrow(tmp.name), std::regex(R"(\\\\\?\\Volume\{[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-0000-0{12}\}\\)")))
+      << Narrow(tmp.name);
+  EXPECT_EQ(tmp.name, ask(volume.Path(L"m\\tmp\\")).name);
+  EXPECT_EQ(tmp.name, ask(volume.Path(L"m\\again\\")).name);
+  EXPECT_NE(tmp.name, ask(volume.Path(L"m\\other\\")).name);
 }
 
 int Sign(int value) { return value < 0 ? -1 : value > 0 ? 1 : 0; }

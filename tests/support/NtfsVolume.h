@@ -79,6 +79,11 @@ class NtfsVolume {
   bool MakeVolumeMountPoint(std::wstring_view relative);
   // Makes a directory symbolic link (tag 0xA000000C) with a relative target ("..\\a").
   bool MakeDirectorySymlink(std::wstring_view relative, std::wstring_view relativeTarget);
+  // Natively only: mounts a Linux file system on the folder `relative` (made when missing): a
+  // fresh tmpfs, or with `bindSource` a bind mount of that POSIX folder (another volume's
+  // mount, say). Each is unmounted before the volume itself, even when the test fails; false
+  // (after ADD_FAILURE) when the mount cannot be made.
+  bool MountOn(std::wstring_view relative, const std::string& bindSource = {});
   // Natively only: the POSIX path of a relative path on the mounted volume.
   std::string PosixPath(std::wstring_view relative) const;
   // Natively only: writes a file or a stream ("dir/name:stream") by its POSIX path relative to the
@@ -109,6 +114,7 @@ class NtfsVolume {
   std::string workDir_;     // natively: the temporary folder holding image and mount point
   wchar_t letter_ = 0;      // natively: the drive letter this volume holds
   std::string streams_ = "windows";
+  std::vector<std::string> mountsOn_;  // natively: what MountOn mounted, in order
   bool Mount(bool readOnly);
   bool MakeMountPoint(std::wstring_view relative, const std::wstring& substitute,
                       const std::wstring& print);

@@ -277,6 +277,10 @@ bool NtfsVolume::SetReadOnly(bool readOnly) {
 
 NtfsVolume::~NtfsVolume() {
   if (letter_ != 0) Letters().Give(letter_);
+  // What was mounted on the volume first, the last one first: the volume cannot go before them.
+  for (auto it = mountsOn_.rbegin(); it != mountsOn_.rend(); ++it) {
+    if (umount(it->c_str()) != 0) umount2(it->c_str(), MNT_DETACH);
+  }
   if (!mountDir_.empty()) Unmount(mountDir_);
   if (!workDir_.empty()) {
     std::error_code ec;
@@ -320,6 +324,21 @@ std::vector<std::string> NtfsVolume::StreamNames(std::wstring_view relative) {
 }
 
 bool NtfsVolume::RootIsDriveRoot() const { return true; }
+
+bool NtfsVolume::MountOn(std::wstring_view relative, const std::string& bindSource) {
+  if (!MakeDir(relative)) return false;
+  const std::string point = PosixPath(relative);
+  const int mounted = bindSource.empty()
+                          ? mount("tmpfs", point.c_str(), "tmpfs", 0, "size=1m")
+                          : mount(bindSource.c_str(), point.c_str(), nullptr, MS_BIND, nullptr);
+  if (mounted != 0) {
+    ADD_FAILURE() << "MountOn " << point << (bindSource.empty() ? " (tmpfs)" : " (bind of " + bindSource + ")")
+                  << ": " << std::strerror(errno) << "; mounting needs root";
+    return false;
+  }
+  mountsOn_.push_back(point);
+  return true;
+}
 
 std::string NtfsVolume::PosixPath(std::wstring_view relative) const {
   std::string tail = Posix(relative);

@@ -231,6 +231,12 @@ bool NtfsVolume::MakeVolumeMountPoint(std::wstring_view relative) {
   return false;
 }
 
+bool NtfsVolume::MountOn(std::wstring_view relative, const std::string&) {
+  ADD_FAILURE() << "MountOn " << Narrow(relative)
+                << ": a Windows process cannot mount anything; tests that need a mount skip under Wine";
+  return false;
+}
+
 bool NtfsVolume::MakeDirectorySymlink(std::wstring_view relative, std::wstring_view) {
   ADD_FAILURE() << "MakeDirectorySymlink " << Narrow(relative)
                 << ": Wine keeps no NTFS reparse points on ntfs-3g; tests that need one skip under Wine";
