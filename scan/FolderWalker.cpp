@@ -182,7 +182,8 @@ class Walk {
       finding.executable = probed && IsExecutableImage(stream.Win32());
       // Decided by the host path now, links followed, not by the entry's directory bit.
       finding.folder = !FileExists(path.Win32());
-      if (!hashes_.empty()) Hash(stream, probed, finding);
+      // A stop that came while the stream was hashed leaves it out: its row is not complete.
+      if (!hashes_.empty() && !Hash(stream, probed, finding)) return;
       host_.Found(finding);
       ++StreamsFound;
       host_.SetStreamsFoundText(L"Streams Found: " + std::to_wstring(StreamsFound));
@@ -192,17 +193,25 @@ class Walk {
     }
   }
 
-  // The stream's digests into the finding, or its failure to the host.
-  void Hash(const ExactPath& stream, bool reachable, Finding& finding) {
+  // The stream's digests into the finding, or its failure to the host. False when a stop came
+  // while it was read: the host is asked between pieces, as it is between entries.
+  bool Hash(const ExactPath& stream, bool reachable, Finding& finding) {
     DWORD error = ERROR_FILENAME_EXCED_RANGE;
-    const auto digests = reachable ? HashStream(stream.Win32(), hashes_, error) : std::nullopt;
+    const auto stopped = [this] {
+      host_.ProcessMessages();
+      return StopRequested;
+    };
+    const auto digests =
+        reachable ? HashStream(stream.Win32(), hashes_, error, stopped) : std::nullopt;
     if (!digests) {
+      if (error == ERROR_OPERATION_ABORTED) return false;
       host_.ReadFailed(stream.Plain(), error);
-      return;
+      return true;
     }
     for (std::size_t i = 0; i < hashes_.size(); ++i) {
       finding.hashes.push_back(Digest{hashes_[i], (*digests)[i]});
     }
+    return true;
   }
 
   ScanHost& host_;

@@ -92,7 +92,8 @@ std::vector<std::string> StreamHashes::Finish() {
 
 std::optional<std::vector<std::string>> HashStream(const std::wstring& path,
                                                    const std::vector<HashAlgorithm>& algorithms,
-                                                   DWORD& error) {
+                                                   DWORD& error,
+                                                   const std::function<bool()>& stopped) {
   StreamHashes hashes(algorithms);
   if (!hashes.Ok()) {
     error = ERROR_NOT_SUPPORTED;
@@ -107,6 +108,11 @@ std::optional<std::vector<std::string>> HashStream(const std::wstring& path,
   std::vector<BYTE> buffer(kReadBytes);
   bool ok = true;
   for (;;) {
+    if (stopped && stopped()) {
+      error = ERROR_OPERATION_ABORTED;
+      ok = false;
+      break;
+    }
     DWORD got = 0;
     if (!ReadFile(file, buffer.data(), kReadBytes, &got, nullptr)) {
       error = GetLastError();

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -48,9 +49,12 @@ class StreamHashes {
 
 // Reads the stream (or file) at `path` once, denying other writers while it reads, and hashes
 // it. Nothing on failure, with the Win32 error in `error` (ERROR_SHARING_VIOLATION when
-// another process writes it, the read's error when it fails midway).
+// another process writes it, the read's error when it fails midway). `stopped`, when given, is
+// asked before each piece, so that a stream of many gigabytes does not hold a stop back:
+// when it answers true the hashing ends with ERROR_OPERATION_ABORTED.
 std::optional<std::vector<std::string>> HashStream(const std::wstring& path,
                                                    const std::vector<HashAlgorithm>& algorithms,
-                                                   DWORD& error);
+                                                   DWORD& error,
+                                                   const std::function<bool()>& stopped = {});
 
 }  // namespace tessaline

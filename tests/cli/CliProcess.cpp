@@ -182,6 +182,16 @@ bool CliChild::IsWaiting(Waiting call) const {
   return line.starts_with(expected);
 }
 
+std::uint64_t CliChild::BytesRead() const {
+  std::ifstream in("/proc/" + std::to_string(pid_) + "/io");
+  std::string key;
+  std::uint64_t value = 0;
+  while (in >> key >> value) {
+    if (key == "rchar:") return value;
+  }
+  return 0;
+}
+
 bool CliChild::WaitFor(const std::function<bool()>& ready, const char* what) {
   const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   while (!ready()) {

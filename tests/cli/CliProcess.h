@@ -4,6 +4,7 @@
 
 #include <sys/types.h>
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -52,6 +53,9 @@ class CliChild {
   // /proc/<pid>/syscall names read on 0 or write on 1). A signal sent then lands in the middle
   // of the command, wherever the scheduler is.
   bool IsWaiting(Waiting call) const;
+  // The bytes it has read so far, from any file (/proc/<pid>/io's rchar): a sign of where it is
+  // in a long read.
+  std::uint64_t BytesRead() const;
   // Calls `ready` until it answers true, failing the test after 60 seconds (a hang, not a bound
   // on speed).
   static bool WaitFor(const std::function<bool()>& ready, const char* what);

@@ -385,6 +385,27 @@ TEST(CliUnblock, OneRuleForFilesAndFoldersTheNameExactlyThenTheRecord) {
   EXPECT_EQ(volume.StreamNames(L"u\\lower.txt"), std::vector<std::string>{"zone.identifier"});
 }
 
+// A stream of many gigabytes being hashed does not hold Ctrl+C back: the scan stops inside the
+// stream, lists no row for it (its digests are not whole), and ends with the interrupt's status.
+TEST(CliInterrupt, AScanStopsWhileHashingAStreamOfManyGigabytes) {
+  NtfsVolume volume;
+  ASSERT_TRUE(volume.Ok());
+  ASSERT_TRUE(volume.WriteFile(L"big.txt", "b"));
+  ASSERT_TRUE(volume.WriteStream(L"big.txt", L"s", "x"));
+  ASSERT_TRUE(volume.SetStreamSize(L"big.txt", L"s", std::uint64_t{16} << 30));
+  CliChild child({"scan", Path(volume, L""), "--hash", "sha256", "--format", "csv"});
+  ASSERT_TRUE(child.Started());
+  ASSERT_TRUE(CliChild::WaitFor([&] { return child.BytesRead() > (std::uint64_t{64} << 20); },
+                                "a child hashing the stream"));
+  child.Signal(SIGINT);
+  int signal = 0;
+  const CliRun run = child.Wait(&signal);
+  EXPECT_EQ(0, signal) << "it ends itself";
+  EXPECT_EQ(130, run.status);
+  EXPECT_EQ("", run.err);
+  EXPECT_EQ(std::string::npos, run.out.find("big.txt")) << run.out;
+}
+
 // Killed outright (SIGKILL, which no program can catch) while gathering a large input, in a
 // scratch file beside the host: the scratch file goes with the process, and nothing else changed.
 TEST(CliInterrupt, AKilledAddLeavesNoScratchFileBehind) {
