@@ -4,11 +4,14 @@
 #include <sys/xattr.h>
 
 #include <cstdint>
+#include <map>
+#include <mutex>
 #include <optional>
 #include <string>
 
 #include "platform/linux/errors.h"
 #include "platform/linux/handles.h"
+#include "platform/linux/mounts.h"
 #include "platform/linux/ntfs.h"
 #include "platform/linux/path.h"
 #include "platform/win32.h"
@@ -95,16 +98,42 @@ bool StatOf(const FileObject& file, struct stat& st) {
   return (file.fd >= 0 && fstat(file.fd, &st) == 0) || stat(file.posixPath.c_str(), &st) == 0;
 }
 
+// The serials GetVolumeInformationW gave, by the folder behind the drive, kept while the mount
+// table stays as it is. Working one out takes a dozen calls (statfs, the mount table, the boot
+// sector), and a walk asks for every host it reports; a mount or unmount anywhere, or a drive
+// mapped to another folder, leaves nothing old in use.
+class SerialCache {
+ public:
+  DWORD Serial(wchar_t letter, bool& known) {
+    const std::string root = DriveRoot(letter);
+    std::lock_guard lock(mutex_);
+    if (watch_.Changed()) serials_.clear();
+    if (const auto found = serials_.find(root); found != serials_.end()) {
+      known = true;
+      return found->second;
+    }
+    const wchar_t path[] = {letter, L':', L'\\', L'\0'};
+    DWORD serial = 0;
+    known = GetVolumeInformationW(path, nullptr, 0, &serial, nullptr, nullptr, nullptr, 0) != FALSE;
+    if (known) serials_[root] = serial;
+    return serial;
+  }
+
+ private:
+  std::mutex mutex_;
+  MountTableWatch watch_;
+  std::map<std::string, DWORD> serials_;
+};
+
 // The serial GetVolumeInformationW reports for the drive holding the object, so that the two
 // calls agree; the device number when no drive maps the object.
 DWORD VolumeSerial(const FileObject& file, dev_t device) {
+  static SerialCache cache;
   const std::wstring windowsPath = WindowsPathFromPosix(file.hostPath);
   if (windowsPath.size() >= 3) {
-    const std::wstring root = windowsPath.substr(0, 3);
-    DWORD serial = 0;
-    if (GetVolumeInformationW(root.c_str(), nullptr, 0, &serial, nullptr, nullptr, nullptr, 0)) {
-      return serial;
-    }
+    bool known = false;
+    const DWORD serial = cache.Serial(windowsPath[0], known);
+    if (known) return serial;
   }
   return static_cast<DWORD>(device ^ (static_cast<std::uint64_t>(device) >> 32));
 }

@@ -2,7 +2,10 @@
 // backslashes inside a field written as a backslash and three octal digits.
 #include "platform/linux/mounts.h"
 
+#include <fcntl.h>
+#include <poll.h>
 #include <sys/sysmacros.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <fstream>
@@ -63,6 +66,22 @@ std::vector<MountEntry> ReadMountInfo() {
     mounts.push_back(std::move(entry));
   }
   return mounts;
+}
+
+MountTableWatch::MountTableWatch()
+    : fd_(open("/proc/self/mountinfo", O_RDONLY | O_CLOEXEC)) {}
+
+MountTableWatch::~MountTableWatch() {
+  if (fd_ >= 0) close(fd_);
+}
+
+bool MountTableWatch::Changed() {
+  if (fd_ < 0) return true;
+  // The kernel marks the file with POLLPRI | POLLERR once for each change after the last poll.
+  pollfd watch{fd_, POLLPRI, 0};
+  const bool changed = poll(&watch, 1, 0) != 0 || first_;
+  first_ = false;
+  return changed;
 }
 
 bool IsMountedOver(const struct statx& entry, dev_t parent) {

@@ -24,6 +24,24 @@ std::vector<MountEntry> ReadMounts();
 // /proc/self/mountinfo, the same in mount order, with each mount's root.
 std::vector<MountEntry> ReadMountInfo();
 
+// Tells whether the process's mount table changed (a mount or an unmount anywhere) since the
+// last call, from the kernel's change events on /proc/self/mountinfo, without reading the table:
+// one poll(2). The first call, and every call when the events cannot be had, answer true, so a
+// caller never keeps what may be old.
+class MountTableWatch {
+ public:
+  MountTableWatch();
+  ~MountTableWatch();
+  MountTableWatch(const MountTableWatch&) = delete;
+  MountTableWatch& operator=(const MountTableWatch&) = delete;
+
+  bool Changed();
+
+ private:
+  int fd_ = -1;
+  bool first_ = true;
+};
+
 // Whether `entry` (a statx without following links, its attributes included) is a directory
 // where a file system is mounted over a folder of the file system on device `parent`: its device
 // differs, or the kernel marks it as the root of a mount (STATX_ATTR_MOUNT_ROOT, which also tells

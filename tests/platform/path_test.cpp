@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "platform/win32.h"
@@ -11,6 +12,7 @@
 #include "tests/support/Skips.h"
 
 #ifndef _WIN32
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -241,6 +243,49 @@ TEST(DriveMap, WithoutTheSettingCIsRootAndNtfsMountsFollowFromD) {
   EXPECT_EQ(root.substr(1), L":\\");
   EXPECT_NE(GetFileAttributesW((root + L"docs").c_str()), INVALID_FILE_ATTRIBUTES)
       << GetLastError();
+}
+
+// A handle's volume serial is GetVolumeInformationW's for the drive, and stays so when another
+// volume is mounted over the drive's folder and when it is gone again: what the layer keeps of
+// serials between calls never outlives a change of the mount table.
+TEST(DriveMap, AHandlesSerialFollowsTheVolumeBehindTheDrive) {
+  NtfsVolume first, second;
+  ASSERT_TRUE(first.Ok());
+  ASSERT_TRUE(second.Ok());
+  ASSERT_TRUE(first.WriteFile(L"f", "first"));
+  ASSERT_TRUE(second.WriteFile(L"f", "second"));
+  const auto driveSerial = [](const std::wstring& root) {
+    DWORD serial = 0;
+    EXPECT_TRUE(GetVolumeInformationW(root.c_str(), nullptr, 0, &serial, nullptr, nullptr, nullptr, 0));
+    return serial;
+  };
+  {
+    // The test support formats every volume alike: the second one gets a serial of its own.
+    std::fstream image(second.ImagePath(), std::ios::in | std::ios::out | std::ios::binary);
+    image.seekp(0x48);
+    image.write("\x5e\x1a\x7e\x55", 4);
+    ASSERT_TRUE(image.good());
+  }
+  const DWORD secondSerial = driveSerial(second.Root().substr(0, 3));
+  const std::string folder = first.PosixPath(L"");
+  DriveSetting onlyFirst(("Q=" + folder).c_str());
+  const auto handleSerial = [] {
+    ScopedHandle file(L"Q:\\f", GENERIC_READ, FILE_SHARE_READ);
+    BY_HANDLE_FILE_INFORMATION info{};
+    EXPECT_TRUE(file.valid() && GetFileInformationByHandle(file.get(), &info)) << file.error();
+    return info.dwVolumeSerialNumber;
+  };
+  const DWORD firstSerial = driveSerial(L"Q:\\");
+  ASSERT_EQ(0x557E1A5Eu, secondSerial);
+  ASSERT_NE(firstSerial, secondSerial);
+  EXPECT_EQ(firstSerial, handleSerial());
+
+  ASSERT_EQ(0, mount(second.PosixPath(L"").c_str(), folder.c_str(), nullptr, MS_BIND, nullptr))
+      << std::strerror(errno);
+  EXPECT_EQ(secondSerial, driveSerial(L"Q:\\"));
+  EXPECT_EQ(secondSerial, handleSerial());
+  ASSERT_EQ(0, umount2(folder.c_str(), 0)) << std::strerror(errno);
+  EXPECT_EQ(firstSerial, handleSerial());
 }
 
 // Off NTFS a file system has no named streams: "x:s" there is a file of that name, which a stream
