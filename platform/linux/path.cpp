@@ -438,6 +438,36 @@ bool Refuse(DWORD code, DWORD& error) {
   return false;
 }
 
+// Looks up the object `host` names, without following a link there: as the kernel last knew it
+// for PathUse::Held, else afresh. When it is there, fills out's host fields from it.
+bool LookUpHost(const std::string& host, PathUse use, ResolvedPath& out) {
+  struct stat info {};
+  if (!(use == PathUse::Held ? CachedLstat(host, info) : lstat(host.c_str(), &info) == 0)) {
+    return false;
+  }
+  out.host = host;
+  out.hostExists = true;
+  out.hostIsDirectory = IsDirectoryObject(host, info);
+  out.hostMode = info.st_mode;
+  out.hostDevice = info.st_dev;
+  out.hostInode = info.st_ino;
+  out.hostSize = info.st_size;
+  return true;
+}
+
+// The end of every resolution: an object that must exist is there (its stream too, when one is
+// named), and a trailing separator follows a folder only.
+bool Conclude(PathUse use, const ResolvedPath& out, DWORD& error) {
+  if (use == PathUse::Existing || use == PathUse::Held) {
+    if (!out.hostExists || (out.hasStream && !out.streamExists)) {
+      return Refuse(ERROR_FILE_NOT_FOUND, error);
+    }
+    if (out.trailingSeparator && !out.hostIsDirectory) return Refuse(ERROR_INVALID_NAME, error);
+  }
+  error = ERROR_SUCCESS;
+  return true;
+}
+
 // A "\\?\unix\…" path: the POSIX path it spells, resolved by the kernel alone, for a whole local
 // file that no drive letter holds (add's source, extract's output). It names no stream, and no
 // name is matched ignoring case: the names are POSIX names.
@@ -464,23 +494,10 @@ bool ResolveLocalPath(std::wstring_view windowsPath, const SplitPath& split, Pat
     out.hostExists = true;
     out.hostIsDirectory = true;
   } else {
-    out.host = JoinPosix(folder, ToWtf8(last));
-    out.hostExists = (use == PathUse::Held ? CachedLstat(out.host, info)
-                                           : lstat(out.host.c_str(), &info) == 0);
-    if (out.hostExists) {
-      out.hostIsDirectory = IsDirectoryObject(out.host, info);
-      out.hostMode = info.st_mode;
-      out.hostDevice = info.st_dev;
-      out.hostInode = info.st_ino;
-      out.hostSize = info.st_size;
-    }
+    const std::string host = JoinPosix(folder, ToWtf8(last));
+    if (!LookUpHost(host, use, out)) out.host = host;
   }
-  if (use == PathUse::Existing || use == PathUse::Held) {
-    if (!out.hostExists) return Refuse(ERROR_FILE_NOT_FOUND, error);
-    if (out.trailingSeparator && !out.hostIsDirectory) return Refuse(ERROR_INVALID_NAME, error);
-  }
-  error = ERROR_SUCCESS;
-  return true;
+  return Conclude(use, out, error);
 }
 
 }  // namespace
@@ -565,17 +582,7 @@ bool ResolvePath(std::wstring_view windowsPath, PathUse use, ResolvedPath& out, 
       out.hostIsDirectory = true;
     }
   } else {
-    const std::string host = JoinPosix(current, ToWtf8(name));
-    resolved = use == PathUse::Held ? CachedLstat(host, info) : lstat(host.c_str(), &info) == 0;
-    if (resolved) {
-      out.host = host;
-      out.hostExists = true;
-      out.hostIsDirectory = IsDirectoryObject(host, info);
-      out.hostMode = info.st_mode;
-      out.hostDevice = info.st_dev;
-      out.hostInode = info.st_ino;
-      out.hostSize = info.st_size;
-    }
+    resolved = LookUpHost(JoinPosix(current, ToWtf8(name)), use, out);
   }
   if (!resolved) current = root;
 
@@ -622,14 +629,7 @@ bool ResolvePath(std::wstring_view windowsPath, PathUse use, ResolvedPath& out, 
     if (HoldsNoStreams(ListNtfsStreamNames(current, unused))) return Refuse(ERROR_INVALID_NAME, error);
   }
 
-  if (use == PathUse::Existing || use == PathUse::Held) {
-    if (!out.hostExists || (out.hasStream && !out.streamExists)) {
-      return Refuse(ERROR_FILE_NOT_FOUND, error);
-    }
-    if (out.trailingSeparator && !out.hostIsDirectory) return Refuse(ERROR_INVALID_NAME, error);
-  }
-  error = ERROR_SUCCESS;
-  return true;
+  return Conclude(use, out, error);
 }
 
 std::wstring WindowsPathFromPosix(std::string_view posixPath) {
