@@ -48,7 +48,8 @@ int RawScan(const ScanOptions& options) {
         ++problems;
         WriteError(DisplayPath(devicePath) + L": " + FromUtf8(problem));
       },
-      [] { return InterruptionRequested(); }, options.deleted);
+      [] { return InterruptionRequested(); },
+      ntfs::LoadOptions{.deleted = options.deleted, .everyName = false});
   if (volume->Interrupted()) return problems > 0 ? kSomeFailed : kAllDone;
   // Without its root the volume has no tree to walk; what the records hold is still told above.
   if (!volume->IsDirectory(ntfs::Volume::kRootRecord)) {
@@ -90,6 +91,11 @@ int RawScan(const ScanOptions& options) {
     shownTop = DisplayPath(options.folder);
   }
   const RawWalkResult walk = WalkVolume(*volume, *folder, top, shownTop, walkOptions, sink);
+  // What deletion left unreadable is counted once, and is no failure of the scan.
+  if (const std::uint64_t free = volume->UnreadableFreeRecords(); free > 0 && !InterruptionRequested()) {
+    WriteError(DisplayPath(devicePath) + L": MFT: " + std::to_wstring(free) +
+               (free == 1 ? L" free record holds" : L" free records hold") + L" nothing readable");
+  }
   const int status = problems + walk.problems > 0 || mounts.Any() ? kSomeFailed : kAllDone;
   // An interrupted walk has no table to align and no completed scan to report.
   if (InterruptionRequested()) return status;

@@ -174,7 +174,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
       [](const std::string& problem) {
         if (problem.empty()) __builtin_trap();
       },
-      {}, deleted);
+      {}, LoadOptions{.deleted = deleted});
   std::vector<std::uint32_t> folders{Volume::kRootRecord};
   std::vector<bool> seen(volume->RecordCount() + 1, false);
   while (!folders.empty()) {
@@ -184,11 +184,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     seen[folder] = true;
     for (const Link& link : volume->Children(folder)) {
       if (link.record >= volume->RecordCount()) __builtin_trap();
-      // A host's times are read from its record again, names followed into extension records.
-      if (!volume->Streams(link.record).empty()) {
-        RecordTimes times;
-        volume->ReadTimes(link.record, &link, times, error);
-      }
+      if (!volume->Streams(link.record).empty()) volume->Times(link.record, &link);
       for (const StreamInfo& stream : volume->Streams(link.record)) {
         Content content;
         std::vector<std::byte> head(std::min<std::uint64_t>(stream.size, 4096));
@@ -198,7 +194,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     }
   }
   for (const Link& link : volume->Unreachable()) {
-    if (link.record >= volume->RecordCount() || volume->Streams(link.record).empty()) {
+    if (link.record >= volume->RecordCount() ||
+        (volume->Streams(link.record).empty() && !volume->IsDirectory(link.record))) {
       __builtin_trap();
     }
   }

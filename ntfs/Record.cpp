@@ -85,12 +85,16 @@ bool ParseRecord(std::span<const std::byte> bytes, Record& record, std::string& 
   }
   const std::span<const std::byte> inUse = bytes.first(used);
   while (true) {
+    // Windows, ntfs-3g and the other readers take the attributes as whole where they end exactly
+    // at the bytes in use, or where a zero length follows, end marker or not.
+    if (offset == used) return true;
     if (offset + 4 > used) {
       error = "attributes run past the bytes in use without an end marker";
       return false;
     }
     const std::uint32_t type = Le32(inUse, offset);
     if (type == kEndMarker) return true;
+    if (offset + 8 <= used && Le32(inUse, offset + 4) == 0) return true;
     if (offset + kResidentHeaderBytes > used) {
       error = At("attribute header", offset) + " cut short";
       return false;

@@ -8,36 +8,17 @@
 #include <cstring>
 
 #include "ntfs/Bytes.h"
+#include "ntfs/VolumeInternal.h"
 
 namespace tessaline::ntfs {
 namespace {
 
-constexpr std::uint8_t kBase = 0x01;
-constexpr std::uint8_t kDirectory = 0x02;
-constexpr std::uint8_t kMountPoint = 0x04;
-constexpr std::uint8_t kDeleted = 0x08;
-constexpr std::uint8_t kVolumeMountPoint = 0x10;  // with kMountPoint: it leads to another volume
-// The MFT is read this many bytes at a time, in its on-disk order.
-constexpr std::size_t kChunkBytes = 1 << 20;
+using namespace detail;
+
 // The upper-case table: one unit per UTF-16 unit.
 constexpr std::size_t kUpCaseUnits = 65536;
-// No MFT of a real volume reaches this many records (the bitmap alone would be 512 MiB).
-constexpr std::uint64_t kMaxRecords = 1ull << 32;
-// Problems told one by one in a pass; past these they are counted.
-constexpr std::uint64_t kProblemsTold = 100;
 
 bool PowerOfTwo(std::uint64_t v) { return v != 0 && (v & (v - 1)) == 0; }
-
-std::string RecordProblem(std::uint64_t number, const std::string& what) {
-  return "MFT record " + std::to_string(number) + ": " + what;
-}
-// The two kinds of failure are told apart: the disk did not give the bytes, or they do not add up.
-std::string Unreadable(std::uint64_t number, const std::string& why) {
-  return "MFT record " + std::to_string(number) + " cannot be read: " + why;
-}
-std::string Damaged(std::uint64_t number, const std::string& why) {
-  return "MFT record " + std::to_string(number) + " is damaged: " + why;
-}
 
 }  // namespace
 
@@ -310,7 +291,7 @@ void Volume::CountRecords() {
     std::vector<std::byte> bits(std::min<std::uint64_t>(bitmap.Size(), (limit + 7) / 8));
     if (bitmap.Read(0, bits, why)) {
       bitmap_.resize(bits.size());
-      std::memcpy(bitmap_.data(), bits.data(), bits.size());
+      if (!bits.empty()) std::memcpy(bitmap_.data(), bits.data(), bits.size());
     } else {
       notes_.push_back("the MFT's bitmap cannot be read (" + why + "); every record is read");
     }
@@ -406,12 +387,16 @@ bool Volume::ReadAttributeList(std::uint64_t base, const Record& record,
     if (a.type != kAttributeList) continue;
     if (a.resident) {
       bytes.assign(a.value.begin(), a.value.end());
+    } else if (bare_) {
+      // Its clusters lie on the volume; the file's bytes at that cluster number are records.
+      error = RecordProblem(base, "its attribute list lies on the volume, outside the $MFT file");
+      return false;
     } else {
-      // A non-resident list has a single extent of its own. No real list nears 16 MiB.
+      // A non-resident list has a single extent of its own.
       Content list;
       list.volume_ = this;
       list.resident_ = false;
-      list.size_ = list.initialized_ = std::min<std::uint64_t>(a.dataSize, 1 << 24);
+      list.size_ = list.initialized_ = std::min<std::uint64_t>(a.dataSize, kMaxListBytes);
       if (!DecodeRuns(a.runs, 0, list.runs_, error)) {
         error = Damaged(base, "its attribute list's runs: " + error);
         return false;
@@ -513,26 +498,37 @@ bool Volume::OpenAttribute(std::uint64_t holder, std::uint16_t instance, std::ui
       !ReadAttributeList(base, baseRecord, bytes, entries, error)) {
     return false;
   }
+  // Each extent once, however often a hostile list names it, and each record read once for all
+  // the extents it holds: a list of half a million entries costs what its distinct records do.
+  std::vector<std::pair<std::uint64_t, std::uint16_t>> extents;
   for (const ListEntry& e : entries) {
     if (e.type != type || e.lowestVcn == 0 || !SameName(e.name, name)) continue;
-    Record extent;
-    std::vector<std::byte> extentBuffer;
-    if (!ReadRecord(RecordOf(e.record), extentBuffer, extent, error)) return false;
-    if (RecordOf(e.record) != base && RecordOf(extent.baseReference) != base) {
-      error = Damaged(RecordOf(e.record), "it holds an extent of record " +
-                                                    std::to_string(base) + " but extends another");
+    extents.emplace_back(RecordOf(e.record), e.instance);
+  }
+  std::sort(extents.begin(), extents.end());
+  extents.erase(std::unique(extents.begin(), extents.end()), extents.end());
+  Record extent;
+  std::vector<std::byte> extentBuffer;
+  for (std::size_t i = 0; i < extents.size();) {
+    const std::uint64_t number = extents[i].first;
+    if (!ReadRecord(number, extentBuffer, extent, error)) return false;
+    if (number != base && RecordOf(extent.baseReference) != base) {
+      error = Damaged(number, "it holds an extent of record " + std::to_string(base) +
+                                  " but extends another");
       return false;
     }
-    for (const Attribute& x : extent.attributes) {
-      if (x.instance != e.instance || x.type != type || x.resident) continue;
-      if (!DecodeRuns(x.runs, x.lowestVcn, content.runs_, error)) {
-        error = Damaged(RecordOf(e.record), error);
+    for (; i < extents.size() && extents[i].first == number; ++i) {
+      for (const Attribute& x : extent.attributes) {
+        if (x.instance != extents[i].second || x.type != type || x.resident) continue;
+        if (!DecodeRuns(x.runs, x.lowestVcn, content.runs_, error)) {
+          error = Damaged(number, error);
+          return false;
+        }
+      }
+      if (content.runs_.size() > (1u << 20)) {
+        error = Damaged(base, "too many data runs");
         return false;
       }
-    }
-    if (content.runs_.size() > (1u << 20)) {
-      error = Damaged(base, "too many data runs");
-      return false;
     }
   }
   std::sort(content.runs_.begin(), content.runs_.end(),
@@ -546,358 +542,6 @@ bool Volume::InBitmap(std::uint64_t record) const {
   return byte < bitmap_.size() && (bitmap_[byte] & (1u << (record % 8))) != 0;
 }
 
-std::uint32_t Volume::AddName(std::span<const std::byte> utf16) {
-  const auto offset = static_cast<std::uint32_t>(names_.size());
-  for (std::size_t i = 0; i + 1 < utf16.size(); i += 2) names_.push_back(Le16(utf16, i));
-  return offset;
-}
-
-void Volume::Load(const ProblemSink& sink, const Cancelled& cancelled, bool deleted) {
-  slots_.clear();
-  links_.clear();
-  streams_.clear();
-  names_.clear();
-  mountPoints_.clear();
-  interrupted_ = false;
-  for (const std::string& note : notes_) sink("MFT: " + note);
-  // A volume damaged throughout would otherwise say the same thing once per record: the first
-  // problems are told one by one, the rest counted.
-  std::uint64_t told = 0;
-  std::uint64_t untold = 0;
-  const ProblemSink problem = [&](const std::string& text) {
-    if (told < kProblemsTold) {
-      ++told;
-      sink(text);
-    } else {
-      ++untold;
-    }
-  };
-  const std::uint64_t recordSize = geometry_.recordSize;
-  const std::uint64_t total = records_;
-  std::vector<std::byte> chunk;
-  std::vector<char> unreadable;
-  Record record;
-  std::string error;
-  // Front to back: the MFT's runs in order, a large chunk at a time.
-  for (std::uint64_t first = 0; first < total;) {
-    if (cancelled && cancelled()) {
-      interrupted_ = true;
-      break;
-    }
-    const std::uint64_t count = std::min<std::uint64_t>(kChunkBytes / recordSize, total - first);
-    // Skip a chunk whose records are all free without reading it.
-    bool any = false;
-    for (std::uint64_t n = first; n < first + count && !any; ++n) any = deleted || InBitmap(n);
-    if (!any) {
-      first += count;
-      continue;
-    }
-    chunk.resize(count * recordSize);
-    unreadable.assign(count, 0);
-    if (!mft_.ReadMapped(first * recordSize, chunk, error)) {
-      // Read record by record, so one bad sector costs only the records it holds.
-      std::vector<std::byte> one(recordSize);
-      for (std::uint64_t n = first; n < first + count; ++n) {
-        std::span<std::byte> slot(chunk.data() + (n - first) * recordSize, recordSize);
-        if (!mft_.ReadMapped(n * recordSize, slot, error)) {
-          unreadable[n - first] = 1;
-          if (InBitmap(n)) problem(Unreadable(n, error));
-        }
-      }
-    }
-    slots_.resize(first + count);
-    for (std::uint64_t n = first; n < first + count; ++n) {
-      const bool live = InBitmap(n);
-      if ((!live && !deleted) || unreadable[n - first] != 0) continue;
-      const std::span<std::byte> bytes(chunk.data() + (n - first) * recordSize, recordSize);
-      if (Le32(bytes, 0) == 0 && (bitmap_.empty() || !live)) continue;  // never written
-      if (!PrepareRecord(bytes, error) || !ParseRecord(bytes, record, error)) {
-        // A free record's leftovers are nobody's loss.
-        if (live) problem(Damaged(n, error + "; left out"));
-        continue;
-      }
-      // A record marked free that still holds its attributes: a deleted file or folder, listed
-      // only when asked for.
-      const bool gone = !live || !record.InUse();
-      if (gone && !deleted) continue;
-      const std::uint64_t baseNumber =
-          record.baseReference == 0 ? n : RecordOf(record.baseReference);
-      if (baseNumber >= total) {
-        problem(Damaged(n, "it extends a record outside the MFT; left out"));
-        continue;
-      }
-      const auto base = static_cast<std::uint32_t>(baseNumber);
-      const std::uint16_t ownerSequence =
-          record.baseReference == 0 ? record.sequence : SequenceOf(record.baseReference);
-      if (record.baseReference == 0) {
-        Slot& slot = slots_[n];
-        slot.sequence = record.sequence;
-        slot.state = kBase | (record.IsDirectory() ? kDirectory : 0) | (gone ? kDeleted : 0);
-      }
-      const bool listed = std::any_of(record.attributes.begin(), record.attributes.end(),
-                                      [](const Attribute& a) { return a.type == kAttributeList; });
-      for (const Attribute& a : record.attributes) {
-        if (a.type == kFileName && a.resident) {
-          FileName name;
-          if (!ParseFileName(a.value, name)) {
-            problem(Damaged(n, "a file name attribute is malformed; that name is left out"));
-            continue;
-          }
-          if (name.nameSpace == kDosNames) continue;
-          if (RecordOf(name.parent) >= total) {
-            problem(RecordProblem(n, "a name's folder lies outside the MFT; that name is left out"));
-            continue;
-          }
-          Link link;
-          link.parent = static_cast<std::uint32_t>(RecordOf(name.parent));
-          link.record = base;
-          link.nameOffset = AddName(name.name);
-          link.nameLength = static_cast<std::uint16_t>(name.name.size() / 2);
-          link.ownerSequence = ownerSequence;
-          link.parentSequence = SequenceOf(name.parent);
-          links_.push_back(link);
-        } else if (a.type == kData && !a.name.empty() && (a.resident || a.lowestVcn == 0)) {
-          StreamInfo stream;
-          stream.record = base;
-          stream.holder = static_cast<std::uint32_t>(n);
-          stream.size = a.Size();
-          stream.nameOffset = AddName(a.name);
-          stream.nameLength = static_cast<std::uint16_t>(a.name.size() / 2);
-          stream.instance = a.instance;
-          stream.flags = a.flags;
-          stream.ownerSequence = ownerSequence;
-          stream.resident = a.resident;
-          if (a.resident && a.value.size() >= 2) stream.head = Le16(a.value, 0);
-          streams_.push_back(stream);
-        } else if (a.type == kData && !a.name.empty() && record.baseReference == 0 && !listed) {
-          // A later extent in a record with no attribute list: the one naming where the stream
-          // begins is gone, and so is its size.
-          std::string shown;
-          for (std::size_t i = 0; i + 1 < a.name.size(); i += 2) {
-            const std::uint16_t c = Le16(a.name, i);
-            shown += c < 0x80 && c >= 0x20 ? static_cast<char>(c) : '?';
-          }
-          problem(Damaged(n, "its stream \"" + shown + "\" begins at cluster " +
-                                 std::to_string(a.lowestVcn) +
-                                 " of its data and nothing holds the clusters before; left out"));
-        } else if (a.type == kReparsePoint && a.resident) {
-          // A mount point's names fit in its record; a buffer moved out of it (larger than any
-          // mount point needs) is not read, and its folder is walked as a folder.
-          const MountPoint kind = ReadMountPoint(a.value);
-          if (kind != MountPoint::kNone) mountPoints_.push_back({base, ownerSequence, kind});
-        }
-      }
-    }
-    first += count;
-  }
-  BuildTables(problem);
-  if (untold > 0) {
-    sink("MFT: " + std::to_string(untold) + " more problems of this kind; those records are left out");
-  }
-}
-
-void Volume::BuildTables(const ProblemSink& problem) {
-  // Freeing a record moves its sequence number on, so what still names a deleted record (its
-  // extension records, its deleted children) carries the number before.
-  const auto owned = [this](std::uint32_t record, std::uint16_t sequence) {
-    if (record >= slots_.size() || (slots_[record].state & kBase) == 0) return false;
-    const Slot& slot = slots_[record];
-    return slot.sequence == sequence ||
-           ((slot.state & kDeleted) != 0 && slot.sequence == static_cast<std::uint16_t>(sequence + 1));
-  };
-  for (const auto& [record, sequence, kind] : mountPoints_) {
-    if (!owned(record, sequence)) continue;
-    slots_[record].state |= kMountPoint | (kind == MountPoint::kVolume ? kVolumeMountPoint : 0);
-  }
-  mountPoints_.clear();
-  mountPoints_.shrink_to_fit();
-
-  // A name counts when its record is a live base record and its folder is a live folder of the
-  // sequence the name expects; the file system's own files are never entries. A name whose folder
-  // is gone is kept aside: its record may still be unreachable by any other name.
-  std::vector<Link> broken;
-  std::erase_if(links_, [&](const Link& link) {
-    if (!owned(link.record, link.ownerSequence)) return true;
-    if (link.record < kFirstUserRecord) return true;
-    if (!owned(link.parent, link.parentSequence) ||
-        (slots_[link.parent].state & kDirectory) == 0) {
-      broken.push_back(link);
-      return true;
-    }
-    return false;
-  });
-  // By folder first, in one counting pass (folders hold a few dozen names, the volume many
-  // thousands), then each folder's names in its index order.
-  {
-    std::vector<std::uint32_t> starts(slots_.size() + 1, 0);
-    for (const Link& link : links_) ++starts[link.parent + 1];
-    for (std::size_t i = 1; i < starts.size(); ++i) starts[i] += starts[i - 1];
-    std::vector<Link> sorted(links_.size());
-    std::vector<std::uint32_t> next(starts.begin(), starts.end() - 1);
-    for (const Link& link : links_) sorted[next[link.parent]++] = link;
-    links_ = std::move(sorted);
-    const auto byName = [this](const Link& a, const Link& b) {
-      const std::u16string_view x = Name(a);
-      const std::u16string_view y = Name(b);
-      if (x != y) return NameLess(x, y);
-      return a.record < b.record;
-    };
-    for (std::size_t folder = 0; folder + 1 < starts.size(); ++folder) {
-      if (starts[folder + 1] - starts[folder] > 1) {
-        std::sort(links_.begin() + starts[folder], links_.begin() + starts[folder + 1], byName);
-      }
-    }
-  }
-  // The same name twice in a folder for the same record (a Win32 and a POSIX copy, say) is one.
-  links_.erase(std::unique(links_.begin(), links_.end(),
-                           [this](const Link& a, const Link& b) {
-                             return a.parent == b.parent && a.record == b.record &&
-                                    Name(a) == Name(b);
-                           }),
-               links_.end());
-  links_.shrink_to_fit();
-
-  std::erase_if(streams_,
-                [&](const StreamInfo& s) { return !owned(s.record, s.ownerSequence); });
-  std::stable_sort(streams_.begin(), streams_.end(), [this](const StreamInfo& a, const StreamInfo& b) {
-    if (a.record != b.record) return a.record < b.record;
-    return NameLess(Name(a), Name(b));
-  });
-  streams_.shrink_to_fit();
-  for (std::size_t i = 0; i < streams_.size();) {
-    std::size_t j = i;
-    while (j < streams_.size() && streams_[j].record == streams_[i].record) ++j;
-    Slot& slot = slots_[streams_[i].record];
-    slot.firstStream = static_cast<std::uint32_t>(i);
-    slot.streamCount = static_cast<std::uint32_t>(j - i);
-    i = j;
-  }
-  FindUnreachable(broken, problem);
-}
-
-// Records with streams that no folder chain from the root reaches: a name whose folder is missing
-// or damaged, folders that hold each other in a loop, a record left with no usable name. Each is
-// told once and kept, by the names it has (or none), so a scan can list it apart.
-void Volume::FindUnreachable(const std::vector<Link>& broken, const ProblemSink& problem) {
-  unreachable_.clear();
-  std::vector<bool> reached(slots_.size(), false);
-  std::vector<bool> told(slots_.size(), false);
-  std::vector<std::uint32_t> folders;
-  // From the root, and from the file system's own folders ($Extend), whose contents are no
-  // entries of the scan's but are not lost either.
-  for (std::uint32_t record = 0; record < kFirstUserRecord && record < slots_.size(); ++record) {
-    if (record == kRootRecord || IsDirectory(record)) {
-      reached[record] = true;
-      folders.push_back(record);
-    }
-  }
-  while (!folders.empty()) {
-    const std::uint32_t folder = folders.back();
-    folders.pop_back();
-    for (const Link& link : Children(folder)) {
-      if (reached[link.record]) continue;
-      reached[link.record] = true;
-      if (IsDirectory(link.record)) folders.push_back(link.record);
-    }
-  }
-  const auto shown = [this](const Link& link) {
-    std::string text;
-    for (const char16_t c : Name(link)) text += c < 0x80 && c >= 0x20 ? static_cast<char>(c) : '?';
-    return "\"" + text + "\"";
-  };
-  const auto keep = [&](const Link& link, const std::string& why) {
-    // A deleted file whose folder is gone or reused is what deletion leaves, not damage.
-    if (reached[link.record] || IsDeleted(link.record)) return;
-    const bool listed = !Streams(link.record).empty();
-    if (listed) unreachable_.push_back(link);
-    if (!told[link.record]) {
-      told[link.record] = true;
-      problem(RecordProblem(link.record, why + (listed ? "; its streams are listed under "
-                                                         "\\<unreachable>"
-                                                       : "; it is not listed")));
-    }
-  };
-  for (const Link& link : broken) {
-    keep(link, "the folder of its name " + shown(link) + " (record " +
-                   std::to_string(link.parent) + ") is missing or damaged");
-  }
-  for (const Link& link : links_) {
-    if (reached[link.parent]) continue;
-    keep(link, "its name " + shown(link) + " lies in folder " + std::to_string(link.parent) +
-                   ", which no folder chain from the root reaches (a folder loop?)");
-  }
-  for (std::uint32_t record = kFirstUserRecord; record < slots_.size(); ++record) {
-    if (reached[record] || told[record] || (slots_[record].state & kBase) == 0 ||
-        IsDeleted(record) ||
-        Streams(record).empty()) {
-      continue;
-    }
-    Link nameless;
-    nameless.record = record;
-    nameless.parent = record;
-    keep(nameless, "it has no usable name");
-  }
-  std::sort(unreachable_.begin(), unreachable_.end(), [](const Link& a, const Link& b) {
-    return std::tie(a.parent, a.record, a.nameOffset) < std::tie(b.parent, b.record, b.nameOffset);
-  });
-}
-
-bool Volume::NameLess(std::u16string_view a, std::u16string_view b) const {
-  const std::size_t n = std::min(a.size(), b.size());
-  for (std::size_t i = 0; i < n; ++i) {
-    const char16_t x = UpCase(a[i]);
-    const char16_t y = UpCase(b[i]);
-    if (x != y) return x < y;
-  }
-  if (a.size() != b.size()) return a.size() < b.size();
-  return a < b;
-}
-
-std::span<const Link> Volume::Children(std::uint32_t folder) const {
-  const auto [first, last] = std::equal_range(
-      links_.begin(), links_.end(), folder, [](const auto& x, const auto& y) {
-        if constexpr (std::is_same_v<std::decay_t<decltype(x)>, Link>) {
-          return x.parent < y;
-        } else {
-          return x < y.parent;
-        }
-      });
-  return {first, last};
-}
-
-bool Volume::IsDirectory(std::uint32_t record) const {
-  return record < slots_.size() && (slots_[record].state & kDirectory) != 0;
-}
-
-bool Volume::IsDeleted(std::uint32_t record) const {
-  return record < slots_.size() && (slots_[record].state & kDeleted) != 0;
-}
-
-std::uint16_t Volume::Sequence(std::uint32_t record) const {
-  return record < slots_.size() && (slots_[record].state & kBase) != 0 ? slots_[record].sequence : 0;
-}
-
-bool Volume::IsMountPoint(std::uint32_t record) const {
-  return record < slots_.size() && (slots_[record].state & kMountPoint) != 0;
-}
-
-bool Volume::IsVolumeMountPoint(std::uint32_t record) const {
-  return record < slots_.size() && (slots_[record].state & kVolumeMountPoint) != 0;
-}
-
-std::span<const StreamInfo> Volume::Streams(std::uint32_t record) const {
-  if (record >= slots_.size()) return {};
-  const Slot& slot = slots_[record];
-  return std::span<const StreamInfo>(streams_).subspan(slot.firstStream, slot.streamCount);
-}
-
-std::u16string_view Volume::Name(const Link& link) const {
-  return {names_.data() + link.nameOffset, link.nameLength};
-}
-
-std::u16string_view Volume::Name(const StreamInfo& stream) const {
-  return {names_.data() + stream.nameOffset, stream.nameLength};
-}
 
 bool Volume::RecordLocation(std::uint64_t number, std::uint64_t& offset) const {
   const std::uint64_t cluster = geometry_.clusterSize;
@@ -917,67 +561,5 @@ bool Volume::OpenData(std::uint32_t record, Content& content, std::string& error
   return OpenUnnamed(record, kData, content, error);
 }
 
-namespace {
-
-// $STANDARD_INFORMATION: the four times from offset 0; $FILE_NAME: from offset 8, after the
-// folder's reference.
-bool TimesAt(std::span<const std::byte> value, std::size_t at, FileTimes& times) {
-  if (value.size() < at + 32) return false;
-  times.created = Le64(value, at);
-  times.modified = Le64(value, at + 8);
-  times.mftChanged = Le64(value, at + 16);
-  times.accessed = Le64(value, at + 24);
-  return true;
-}
-
-}  // namespace
-
-bool Volume::ReadTimes(std::uint32_t record, const Link* name, RecordTimes& times,
-                       std::string& error) const {
-  times = RecordTimes();
-  std::vector<std::byte> buffer;
-  Record base;
-  if (!ReadRecord(record, buffer, base, error)) return false;
-  // The name as listed: the same folder and the same units (a DOS alias never is a listed name,
-  // so the Win32 copy of a name with both is the one found).
-  const auto listedName = [this, name](const Attribute& a) {
-    FileName parsed;
-    if (a.type != kFileName || !a.resident || !ParseFileName(a.value, parsed)) return false;
-    if (RecordOf(parsed.parent) != name->parent || parsed.nameSpace == kDosNames) return false;
-    const std::u16string_view wanted = Name(*name);
-    if (parsed.name.size() != 2 * wanted.size()) return false;
-    for (std::size_t i = 0; i < wanted.size(); ++i) {
-      if (Le16(parsed.name, 2 * i) != wanted[i]) return false;
-    }
-    return true;
-  };
-  const bool wantName = name != nullptr && name->nameLength > 0;
-  for (const Attribute& a : base.attributes) {
-    if (a.type == kStandardInformation && a.resident && !times.hasStandard) {
-      times.hasStandard = TimesAt(a.value, 0, times.standard);
-    } else if (wantName && !times.hasName && listedName(a)) {
-      times.hasName = TimesAt(a.value, 8, times.name);
-    }
-  }
-  if (!wantName || times.hasName) return true;
-  // A record with many names keeps some in extension records, named by its attribute list.
-  std::vector<std::byte> bytes;
-  std::vector<ListEntry> entries;
-  if (!ReadAttributeList(record, base, bytes, entries, error)) return false;
-  for (const ListEntry& e : entries) {
-    if (e.type != kFileName || RecordOf(e.record) == record) continue;
-    std::vector<std::byte> extentBuffer;
-    Record extent;
-    if (!ReadRecord(RecordOf(e.record), extentBuffer, extent, error)) return false;
-    if (RecordOf(extent.baseReference) != record) continue;
-    for (const Attribute& a : extent.attributes) {
-      if (a.instance == e.instance && listedName(a)) {
-        times.hasName = TimesAt(a.value, 8, times.name);
-        return true;
-      }
-    }
-  }
-  return true;
-}
 
 }  // namespace tessaline::ntfs

@@ -4,10 +4,12 @@
 //
 // Load() reads the Master File Table once, front to back in its on-disk order, and keeps for
 // every file and folder only what a stream listing needs: its names (each link once, DOS 8.3
-// aliases left out, every name exactly as stored), whether it is a folder or a mount point, and
-// its named data streams with their sizes. Extension records are folded into their base records
-// by the reference each carries, so attributes moved out through an attribute list are found in
-// the same pass. A record that cannot be read is reported and left out; the others stay listed.
+// aliases left out, every name exactly as stored), whether it is a folder or a mount point, its
+// named data streams with their sizes, and the times of the hosts of those streams. Extension
+// records are folded into their base records by the reference each carries, once the base's
+// attribute list confirms it, so attributes moved out are found in the same pass. A record in use
+// that cannot be read is reported and left out; the others stay listed. A free record's leftovers
+// are nobody's loss: they are counted, never reported.
 #pragma once
 
 #include <cstdint>
@@ -48,6 +50,7 @@ struct Link {
   std::uint32_t parent = 0;
   std::uint32_t record = 0;
   std::uint32_t nameOffset = 0;
+  std::uint32_t times = UINT32_MAX;  // the name's own times, kept only for hosts of streams
   std::uint16_t nameLength = 0;      // UTF-16 units
   std::uint16_t ownerSequence = 0;   // the sequence number the name's record must have
   std::uint16_t parentSequence = 0;  // the sequence number its folder must have
@@ -83,6 +86,16 @@ struct RecordTimes {
   FileTimes standard;
   bool hasName = false;
   FileTimes name;
+};
+
+// How a pass reads the MFT.
+struct LoadOptions {
+  // Also the records marked free that still hold a file or folder (its names, its streams),
+  // flagged IsDeleted; by default only live records are read.
+  bool deleted = false;
+  // Keep the names (and times) of files that hold no named stream. A listing never shows them;
+  // reaching a file's own data by its path needs them.
+  bool everyName = true;
 };
 
 class Volume;
@@ -132,23 +145,27 @@ class Volume {
   // resident stream's.
   bool HoldsContent(const StreamInfo& stream) const { return !bare_ || stream.resident; }
 
-  // The pass over the MFT. Each record that cannot be used goes to `problem`, and so does every
-  // disagreement between the MFT's size, its runs, its bitmap and the image. Time and memory
-  // grow with the records the image really holds, whatever its fields claim.
-  // `deleted`: also the records marked free that still hold a file or folder (its names, its
-  // streams), flagged IsDeleted; by default only live records are read.
-  void Load(const ProblemSink& problem, const Cancelled& cancelled = {}, bool deleted = false);
-  // Whether `cancelled` ended the last pass early.
+  // The pass over the MFT. Each record in use that cannot be used goes to `problem`, and so does
+  // every disagreement between the MFT's size, its runs, its bitmap, its records and the image.
+  // Time and memory grow with the records the image really holds, whatever its fields claim.
+  // What deletion leaves (free records, deleted files whose folder is gone) is no problem.
+  void Load(const ProblemSink& problem, const Cancelled& cancelled = {}, LoadOptions options = {});
+  // Whether `cancelled` ended the last pass early; nothing is then listed.
   bool Interrupted() const { return interrupted_; }
+  // Free records (read only for a pass over deleted records) that hold nothing readable: torn,
+  // marked BAAD, or left half-written. Not problems; a caller may count them in one line.
+  std::uint64_t UnreadableFreeRecords() const { return freeUnreadable_; }
 
   const Geometry& geometry() const { return geometry_; }
   std::uint64_t RecordCount() const { return slots_.size(); }
 
   // The names in a folder, in the folder index's order (upper-cased, then exact).
   std::span<const Link> Children(std::uint32_t folder) const;
-  // Names of records with streams that no folder chain from the root reaches (a missing or
-  // damaged folder, a folder loop), by folder; a record with no usable name at all has one of
-  // length 0 whose `parent` is the record itself. Load told each.
+  // The tops of what no folder chain from the root reaches (a missing, damaged, deleted or reused
+  // folder, a folder loop): names of files with streams and of folders, by folder; a record with
+  // no usable name at all has one of length 0 whose `parent` is the record itself. A folder's
+  // contents are found below it through Children. Load told each live one; a deleted one is what
+  // deletion leaves.
   std::span<const Link> Unreachable() const { return unreachable_; }
   bool IsDirectory(std::uint32_t record) const;
   // A junction or a volume mount point (ReadMountPoint), which a walk does not enter; and
@@ -170,13 +187,10 @@ class Volume {
   // The record's unnamed data stream (a file's own content), wherever its first extent lies.
   bool OpenData(std::uint32_t record, Content& content, std::string& error) const;
 
-  // The times of base record `record`, read from it again: the pass keeps no times, since only
-  // the few hosts of named streams ever need them. `name`, when given, is one of the record's
-  // names (from Children or Unreachable); its $FILE_NAME's times come too, that namespace's copy
-  // of the name and no other, followed into extension records when it was moved out. False
-  // (with `error` set) when the record or its attribute list cannot be read.
-  bool ReadTimes(std::uint32_t record, const Link* name, RecordTimes& times,
-                 std::string& error) const;
+  // The times of base record `record`, a host of named streams, as the pass found them (no
+  // read): its $STANDARD_INFORMATION's, and when `name` is one of its names (from Children or
+  // Unreachable), that name's own $FILE_NAME's, wherever the record kept it.
+  RecordTimes Times(std::uint32_t record, const Link* name) const;
 
   // Upper case as this volume compares names (its $UpCase table).
   char16_t UpCase(char16_t c) const { return upcase_.empty() ? SimpleUpCase(c) : upcase_[c]; }
@@ -188,8 +202,22 @@ class Volume {
   struct Slot {
     std::uint32_t firstStream = 0;
     std::uint32_t streamCount = 0;
+    std::uint32_t times = UINT32_MAX;  // $STANDARD_INFORMATION's, in times_
     std::uint16_t sequence = 0;
     std::uint8_t state = 0;
+  };
+  // An extension record as the pass read it: what it gave to the base it names, undone if the
+  // base does not confirm it.
+  struct Extension {
+    std::uint32_t record = 0;
+    std::uint32_t base = 0;
+    std::uint16_t baseSequence = 0;
+    std::uint16_t sequence = 0;
+    std::uint8_t state = 0;  // what the record would be as a base record of its own
+    std::uint32_t firstLink = 0;
+    std::uint32_t linkCount = 0;
+    std::uint32_t firstStream = 0;
+    std::uint32_t streamCount = 0;
   };
   static char16_t SimpleUpCase(char16_t c) {
     return c >= u'a' && c <= u'z' ? static_cast<char16_t>(c - 32) : c;
@@ -213,10 +241,17 @@ class Volume {
   std::uint64_t ImageBytes() const;
   bool InBitmap(std::uint64_t record) const;
   std::uint32_t AddName(std::span<const std::byte> utf16);
+  // One record of the pass: what it gives to the tables, or the problem it is.
+  void ReadEntry(std::uint64_t n, std::span<std::byte> bytes, const LoadOptions& options,
+                 const ProblemSink& problem, Record& record, std::vector<ListEntry>& entries);
+  // After the pass: an extension record whose base does not list it is a record of its own.
+  void ConfirmExtensions(const ProblemSink& problem, const Cancelled& cancelled);
   // After the pass: drops names and streams whose records did not survive it, and sorts the
   // rest into the per-folder and per-record tables the walk reads.
-  void BuildTables(const ProblemSink& problem);
+  void BuildTables(const ProblemSink& problem, bool everyName);
   void FindUnreachable(const std::vector<Link>& broken, const ProblemSink& problem);
+  // Keeps only the names and times that the tables still use.
+  void Compact(bool everyName);
 
   ReadAt read_;
   std::uint64_t start_;
@@ -225,6 +260,7 @@ class Volume {
   std::uint64_t records_ = 0;       // records the pass reads
   std::vector<std::string> notes_;  // what CountRecords found amiss, told by the pass
   bool interrupted_ = false;
+  std::uint64_t freeUnreadable_ = 0;
   bool bare_ = false;  // a bare $MFT: no clusters outside the records
   std::vector<std::uint8_t> bitmap_;
   std::vector<char16_t> upcase_;
@@ -233,6 +269,10 @@ class Volume {
   std::vector<Link> unreachable_;
   std::vector<StreamInfo> streams_;
   std::vector<char16_t> names_;
+  std::vector<FileTimes> times_;
+  // Filled by the pass, consumed after it.
+  std::vector<Extension> extensions_;
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> listed_;  // (base, extension) from lists
   struct MountPointRecord {
     std::uint32_t record = 0;
     std::uint16_t sequence = 0;

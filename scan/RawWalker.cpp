@@ -58,11 +58,15 @@ class RawWalk {
       : volume_(volume),
         options_(options),
         sink_(sink),
-        mask_(options.mask, [&volume](char16_t c) { return volume.UpCase(c); }) {}
+        mask_(options.mask, [&volume](char16_t c) { return volume.UpCase(c); }),
+        entered_(volume.RecordCount(), false) {}
 
   RawWalkResult result;
 
-  void Walk(std::uint32_t top, const ExactPath& topPath, const std::wstring& shownTop) {
+  // `apart`: a folder no chain from the root reaches, whose entries carry no exact host and no
+  // components (no path outside the walk reaches them).
+  void Walk(std::uint32_t top, const ExactPath& topPath, const std::wstring& shownTop,
+            bool apart = false) {
     struct Level {
       std::span<const ntfs::Link> entries;
       std::size_t next;
@@ -73,7 +77,7 @@ class RawWalk {
     // The names of the folders entered below the top: names[i] leads to stack[i + 1].
     std::vector<std::wstring> names;
     if (top >= volume_.RecordCount()) return;
-    std::vector<bool> entered(volume_.RecordCount(), false);
+    std::vector<bool>& entered = entered_;
     entered[top] = true;
     stack.push_back({volume_.Children(top), 0, topPath, shownTop});
     // A failed output or a stop ends the walk; nothing is written to the volume, so there is
@@ -98,7 +102,7 @@ class RawWalk {
       // ends the components.
       names.push_back(name);
       if (!directory) {
-        ListStreams(link, exact, shown, names, false);
+        ListStreams(link, exact, shown, apart ? kNoNames : names, false);
         names.pop_back();
         continue;
       }
@@ -114,7 +118,7 @@ class RawWalk {
         names.pop_back();
         continue;
       }
-      ListStreams(link, exact, shown, names, true);
+      ListStreams(link, exact, shown, apart ? kNoNames : names, true);
       // A folder reached twice (only a damaged or hostile volume links one folder into two) is
       // entered once.
       if (options_.recurse && !entered[link.record]) {
@@ -126,26 +130,29 @@ class RawWalk {
     }
   }
 
-  // Records no folder chain from the root reaches, under "\<unreachable>" (a name no folder can
+  // What no folder chain from the root reaches, under "\<unreachable>" (a name no folder can
   // hold): "\<unreachable>\<folder 812>\name", or "\<unreachable>\<record 907>" for one left
-  // with no usable name. Each was told when the volume was loaded. No path outside the walk
-  // reaches them, so they carry no exact host.
+  // with no usable name; a folder's contents below it, as a recursive walk finds them. A live one
+  // was told when the volume was loaded; a deleted one is what deletion leaves. No path outside
+  // the walk reaches them, so they carry no exact host.
   void WalkUnreachable(const std::wstring& shownRoot) {
     const std::wstring apart = JoinPath(shownRoot, L"<unreachable>");
     for (const ntfs::Link& link : volume_.Unreachable()) {
       if (outputFailed_ || options_.stopRequested()) return;
       const bool directory = volume_.IsDirectory(link.record);
+      std::wstring shown;
       if (link.nameLength == 0) {
-        const std::wstring shown =
-            JoinPath(apart, L"<record " + std::to_wstring(link.record) + L">");
-        ListStreams(link, ExactPath(), shown, {}, directory);
-        continue;
+        shown = JoinPath(apart, L"<record " + std::to_wstring(link.record) + L">");
+      } else {
+        const std::wstring name = WideName(volume_.Name(link));
+        if (!mask_.Matches(name)) continue;
+        if (directory && name.starts_with(L'.')) continue;
+        shown = JoinPath(JoinPath(apart, L"<folder " + std::to_wstring(link.parent) + L">"), name);
       }
-      const std::wstring name = WideName(volume_.Name(link));
-      if (!mask_.Matches(name)) continue;
-      const std::wstring shown =
-          JoinPath(JoinPath(apart, L"<folder " + std::to_wstring(link.parent) + L">"), name);
-      ListStreams(link, ExactPath(), shown, {}, directory);
+      ListStreams(link, ExactPath(), shown, kNoNames, directory);
+      if (directory && !volume_.IsMountPoint(link.record) && !entered_[link.record]) {
+        Walk(link.record, ExactPath(), shown, true);
+      }
     }
   }
 
@@ -154,8 +161,7 @@ class RawWalk {
   void ListStreams(const ntfs::Link& link, const ExactPath& host, const std::wstring& shown,
                    const std::vector<std::wstring>& components, bool folder) {
     const std::uint32_t record = link.record;
-    // Read again only for a host that has a finding to give: most hosts have none.
-    std::optional<ntfs::RecordTimes> times;
+    const ntfs::RecordTimes times = volume_.Times(record, &link);
     for (const ntfs::StreamInfo& stream : volume_.Streams(record)) {
       Finding finding;
       finding.streamName = WideName(volume_.Name(stream));
@@ -179,11 +185,12 @@ class RawWalk {
       // extension record may carry the same id as one in the base record, so it names the
       // stream only when the base record holds it.
       if (stream.holder == record) finding.attributeId = stream.instance;
-      if (!times) times = TimesOf(link);
-      if (times->hasStandard) finding.times = HostTimesOf(times->standard);
-      if (times->hasName) finding.nameTimes = HostTimesOf(times->name);
+      if (times.hasStandard) finding.times = HostTimesOf(times.standard);
+      if (times.hasName) finding.nameTimes = HostTimesOf(times.name);
       if (!options_.hashes.empty() && volume_.HoldsContent(stream)) {
         finding.hashes = Digests(stream, content);
+        // A stream whose hashing was stopped half-way is not listed without its digests.
+        if (options_.stopRequested()) return;
       }
       ++result.streamsFound;
       // Rows nobody receives are not worth finding: a failed output ends the walk.
@@ -196,13 +203,6 @@ class RawWalk {
 
   static HostTimes HostTimesOf(const ntfs::FileTimes& t) {
     return HostTimes{t.created, t.modified, t.mftChanged, t.accessed};
-  }
-
-  ntfs::RecordTimes TimesOf(const ntfs::Link& link) {
-    ntfs::RecordTimes times;
-    std::string error;
-    if (!volume_.ReadTimes(link.record, &link, times, error)) Report(error);
-    return times;
   }
 
   // Opens the stream's bytes unless a look before this one did; null when they cannot be opened
@@ -299,6 +299,8 @@ class RawWalk {
   const RawWalkOptions& options_;
   const RawWalkSink& sink_;
   platform::SearchMask mask_;
+  std::vector<bool> entered_;  // folders entered, by record, over every walk of this volume
+  static inline const std::vector<std::wstring> kNoNames;
   bool outputFailed_ = false;
   std::wstring where_;  // the stream in hand, for problems
   bool opened_ = false;  // whether the stream in hand's bytes opened

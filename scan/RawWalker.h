@@ -16,12 +16,15 @@
 //   is still listed, with its streams, under its shown path and without an exact one;
 // - paths of any length are listed: no plain-path limit applies;
 // - a walk of the whole volume (recursive, from the root) also lists the records no folder chain
-//   from the root reaches, under "\<unreachable>", without an exact host;
+//   from the root reaches, under "\<unreachable>", a folder's contents below it, without an
+//   exact host;
 // - on a volume loaded with its deleted records, their streams are found too, marked deleted;
 //   from a bare $MFT only resident streams' bytes are at hand, and the others are marked unread
-//   (and get no digests: their rows say why, so that is no problem of the walk's);
+//   (and get no digests: their rows say why, so that is no problem of the walk's); a stream
+//   whose hashing a stop cut short is not listed;
 // - each finding carries its host's record and sequence, the stream attribute's id, and beside
-//   the $STANDARD_INFORMATION times the $FILE_NAME times of the name it is listed under.
+//   the $STANDARD_INFORMATION times the $FILE_NAME times of the name it is listed under, as the
+//   volume's pass found them: no record is read again for them.
 #pragma once
 
 #include <cstdint>

@@ -126,7 +126,7 @@ TEST_F(NtfsHostile, ClaimsOfTheVolumeAreBoundedAndEveryLossIsTold) {
   struct Case {
     const char* name;
     std::function<void(std::vector<std::byte>&)> damage;
-    const char* problem;                // a problem that says what was found
+    std::string problem;                // a problem that says what was found
     std::set<HostStreamSize> listed;    // what the walk from the root still lists
     std::uint32_t unreachable = 0;      // a record that must be kept apart, if any
   };
@@ -156,7 +156,8 @@ TEST_F(NtfsHostile, ClaimsOfTheVolumeAreBoundedAndEveryLossIsTold) {
        [&](auto& b) {
          Put(b, docsName->record + docsName->attribute + docsName->value, sub, 6);
        },
-       "which no folder chain from the root reaches (a folder loop?)", under("\\docs"), docs},
+       "the folder of its name \"docs\" (record " + std::to_string(sub) + ") is missing or damaged",
+       under("\\docs"), docs},
       {"the only file name retyped",
        [&](auto& b) { Put(b, hostileName->record + hostileName->attribute, 0x31, 4); },
        "it has no usable name; its streams are listed under \\<unreachable>",

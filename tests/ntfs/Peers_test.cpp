@@ -214,9 +214,8 @@ void ExpectSleuthKitsTimesAndBytes(const ntfs::Volume& volume, const std::string
     for (const ntfs::Link& link : volume.Children(folder)) {
       if (refusedByPeers(link.record)) continue;
       SCOPED_TRACE("record " + std::to_string(link.record) + " " + Wtf8(volume.Name(link)));
-      ntfs::RecordTimes ours;
+      const ntfs::RecordTimes ours = volume.Times(link.record, &link);
       std::string error;
-      ASSERT_TRUE(volume.ReadTimes(link.record, &link, ours, error)) << error;
       ASSERT_TRUE(ours.hasStandard && ours.hasName);
       const IstatTimes peer = FromIstat(image, start, link.record);
       EXPECT_EQ(TimesText(ours.standard), peer.standard);
