@@ -188,7 +188,7 @@ std::optional<VolumeEntry> FindVolumeEntry(const ntfs::Volume& volume, std::wstr
     if (address->sequence && *address->sequence != sequence) {
       if (why != nullptr) {
         *why = L"MFT record " + std::to_wstring(address->number) + L" has sequence number " +
-               std::to_wstring(sequence) + L" now: another file holds it";
+               std::to_wstring(sequence) + L", not " + std::to_wstring(*address->sequence);
       }
       return std::nullopt;
     }

@@ -167,6 +167,7 @@ TEST_F(CliImageExtractRows, EveryRowIsExtractedAsIcatReadsIt) {
   std::map<std::string, std::string> expected{
       {"\\docs\\live.txt:s", "new bytes"},
       {"\\docs\\gone\\in.txt:g", "inside"},
+      {"\\docs\\twice.txt:t", "first"},
       {"\\<unreachable>\\<folder " + std::to_string(RecordOf(volume_->ImagePath(), "/docs/lost")) +
            ">\\orphan.txt:o",
        "orphaned"},
@@ -181,9 +182,9 @@ TEST_F(CliImageExtractRows, EveryRowIsExtractedAsIcatReadsIt) {
   for (const auto& [stream, bytes] : listed) {
     if (stream.starts_with("\\<record ")) byRecord.insert(bytes);
   }
-  // The old live.txt, both deleted twice.txt (the later deleted one is no clearer a claim to the
-  // name than the earlier), and the real folder's file, whose path is an address form.
-  EXPECT_EQ((std::multiset<std::string>{"a real folder's", "first", "old bytes", "second"}), byRecord) << scan.out;
+  // The old live.txt, the second of the two deleted twice.txt (the first in the folder's order
+  // keeps the path), and the real folder's file, whose path is an address form.
+  EXPECT_EQ((std::multiset<std::string>{"a real folder's", "old bytes", "second"}), byRecord) << scan.out;
   EXPECT_EQ(rows.size(), listed.size());
 
   // The table gives the same address, in its Base Type only.
@@ -218,11 +219,11 @@ TEST_F(CliImageExtractRows, AddressesAreCheckedAndProblemsToldWhereTheyTouch) {
       {{"\\<record " + real + ">:r"}, 0, "a real folder's", {}},
       {{"\\<record " + real + "-" + sequence + ">:r"}, 0, "a real folder's", {}},
       {{"\\<record " + real + "-" + std::to_string(std::stoi(sequence) + 1) + ">:r"}, 1, "",
-       {"MFT record " + real + " has sequence number " + sequence + " now"}},
+       {"MFT record " + real + " has sequence number " + sequence + ", not "}},
       // The real folder named like the address form is not reached by its path; what is not found
       // may be the damage's doing, so every problem is told.
       {{"\\<unreachable>\\real.txt:r"}, 1, "", {"no such file or folder in the volume", damaged}},
-      {{"\\<UNREACHABLE>\\<folder " + lost + ">\\ORPHAN.TXT:o"}, 0, "orphaned", {}},
+      {{"\\<UNREACHABLE>\\<folder " + lost + ">\\ORPHAN.TXT:o"}, 0, "orphaned", {"MFT record " + orphan + ": "}},
       // Deleted entries are read only when asked for.
       {{"\\docs\\gone\\in.txt:g"}, 1, "", {"\\docs\\gone\\in.txt: no such file or folder in the volume", damaged}},
       {{"\\<record 40000>:r"}, 1, "", {"MFT record 40000 holds no file or folder"}},
