@@ -73,8 +73,12 @@ struct ImageExtractOptions {
   // The disk image or device (or, with `mft`, the bare $MFT file) as taken.
   std::wstring image;
   bool mft = false;
+  // Also the records marked free that still hold a file or folder, so that paths through
+  // deleted folders and files resolve (a live entry wins over a deleted one of the same path).
+  bool deleted = false;
   std::optional<std::uint64_t> offset;
-  // "\path\host:stream" from the volume's root; "host::$DATA" for the host's own data.
+  // "\path\host:stream" from the volume's root, or an address form of scan/VolumeAddress.h
+  // ("\<record 1234-3>:s"); "host::$DATA" for the host's own data.
   std::wstring stream;
   std::optional<FileArgument> output;  // as Extract's
 };

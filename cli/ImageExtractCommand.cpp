@@ -2,7 +2,10 @@
 // bare $MFT through the raw reader (ntfs/): resident or not, holes as zeros, compressed units
 // decompressed, runs followed into extension records. The output end is extract's own.
 #include <algorithm>
+#include <initializer_list>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "cli/Commands.h"
@@ -14,6 +17,7 @@
 #include "ops/StreamExtraction.h"
 #include "platform/Console.h"
 #include "scan/RawWalker.h"
+#include "scan/VolumeAddress.h"
 
 namespace tessaline::cli {
 namespace {
@@ -49,6 +53,44 @@ std::optional<ImageStreamPath> SplitImageStreamPath(std::wstring typed) {
   return path;
 }
 
+// What the load found amiss, kept until the stream asked for is known: a line that names a
+// record ("MFT record 42 …") is told when that record holds the host or the stream; any line is
+// told when the host or stream is not found, since it may be why.
+class LoadProblems {
+ public:
+  explicit LoadProblems(std::wstring image) : image_(std::move(image)) {}
+  void Add(const std::string& problem) { problems_.push_back(problem); }
+  void TellAll() const {
+    for (const std::string& problem : problems_) Tell(problem);
+  }
+  void TellOf(std::initializer_list<std::uint64_t> records) const {
+    for (const std::string& problem : problems_) {
+      const std::optional<std::uint64_t> record = RecordOf(problem);
+      if (record && std::find(records.begin(), records.end(), *record) != records.end()) Tell(problem);
+    }
+  }
+
+ private:
+  void Tell(const std::string& problem) const { WriteError(image_ + L": " + FromUtf8(problem)); }
+  // The record a problem line names, as the reader words them (ntfs::ProblemSink).
+  static std::optional<std::uint64_t> RecordOf(std::string_view problem) {
+    constexpr std::string_view kPrefix = "MFT record ";
+    if (!problem.starts_with(kPrefix)) return std::nullopt;
+    std::uint64_t record = 0;
+    std::size_t at = kPrefix.size();
+    for (; at < problem.size() && problem[at] >= '0' && problem[at] <= '9' && at < kPrefix.size() + 19; ++at) {
+      record = record * 10 + static_cast<std::uint64_t>(problem[at] - '0');
+    }
+    if (at == kPrefix.size() || at == problem.size() || (problem[at] != ' ' && problem[at] != ':')) {
+      return std::nullopt;
+    }
+    return record;
+  }
+
+  std::wstring image_;
+  std::vector<std::string> problems_;
+};
+
 }  // namespace
 
 int ImageExtract(const ImageExtractOptions& options) {
@@ -61,21 +103,25 @@ int ImageExtract(const ImageExtractOptions& options) {
   const std::optional<RawVolume> opened = OpenRawVolume(options.image, options.offset, options.mft, false);
   if (!opened) return kBadUsage;
   const ntfs::Volume& volume = *opened->volume;
-  // What the load finds amiss is told; it fails the extraction only when it costs the stream.
-  const std::wstring image = DisplayPath(options.image);
-  opened->volume->Load([&image](const std::string& problem) { WriteError(image + L": " + FromUtf8(problem)); },
-                       [] { return InterruptionRequested(); });
+  // What the load finds amiss is told where it touches the stream; it fails the extraction only
+  // when it costs the stream.
+  LoadProblems problems(DisplayPath(options.image));
+  opened->volume->Load([&problems](const std::string& problem) { problems.Add(problem); },
+                       [] { return InterruptionRequested(); }, options.deleted);
   if (volume.Interrupted()) return kSomeFailed;
 
   std::wstring shown = path->host + L":" + (path->stream.empty() ? L":$DATA" : path->stream);
-  const std::optional<VolumeEntry> host = FindVolumeEntry(volume, path->host);
+  std::wstring notFound;
+  const std::optional<VolumeEntry> host = FindVolumeEntry(volume, path->host, &notFound);
   if (!host) {
-    WriteError(path->host + L": no such file or folder in the volume");
+    problems.TellAll();
+    WriteError(path->host + L": no such file or folder in the volume" + (notFound.empty() ? L"" : L": " + notFound));
     return kSomeFailed;
   }
   ntfs::Content content;
   std::string why;
   if (path->stream.empty()) {
+    problems.TellOf({host->record});
     if (!volume.OpenData(host->record, content, why)) {
       WriteError(shown + L": cannot be read: " + FromUtf8(why));
       return kSomeFailed;
@@ -83,9 +129,11 @@ int ImageExtract(const ImageExtractOptions& options) {
   } else {
     const ntfs::StreamInfo* stream = FindVolumeStream(volume, host->record, path->stream);
     if (stream == nullptr) {
+      problems.TellAll();
       WriteError(shown + L": no such stream");
       return kSomeFailed;
     }
+    problems.TellOf({host->record, stream->holder});
     // Named as stored, whatever case it was typed in.
     path->stream = WideName(volume.Name(*stream));
     shown = path->host + L":" + path->stream;

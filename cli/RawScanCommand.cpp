@@ -17,6 +17,7 @@
 #include "platform/ExactPath.h"
 #include "platform/RawVolume.h"
 #include "scan/RawWalker.h"
+#include "scan/VolumeAddress.h"
 
 namespace tessaline::cli {
 

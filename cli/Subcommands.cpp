@@ -301,7 +301,10 @@ void AddExtract(CLI::App& app, int& status) {
                  "and a failed copy leaves an earlier file of that name as it was.");
   extract->add_option("STREAMPATH", arguments->stream,
                       "The stream, as host:name; with --image or --mft, \\path\\host:name from "
-                      "the volume's root (host::$DATA: the host's own data)")
+                      "the volume's root (host::$DATA: the host's own data), as scan --image's rows "
+                      "name it: also \\<unreachable>\\<folder N>\\name:s and "
+                      "\\<unreachable>\\<record N>:s, and \\<record N-S>:s for MFT record N with "
+                      "sequence number S (or \\<record N>:s, any sequence)")
       ->required();
   CLI::Option* output =
       extract->add_option("-o,--output", arguments->file, "Output file, - for standard output");
@@ -321,7 +324,12 @@ void AddExtract(CLI::App& app, int& status) {
           ->transform(TakenPath())
           ->excludes(image)
           ->excludes(offset);
-  extract->callback([&status, arguments, output, image, mft] {
+  CLI::Option* deleted = extract->add_flag(
+      "--deleted", arguments->image.deleted,
+      "With --image or --mft: also read deleted files and folders (records marked free), so "
+      "that scan --deleted's rows are found; a live entry wins over a deleted one of the same path");
+  extract->callback([&status, arguments, output, image, mft, deleted] {
+    if (*deleted && !*image && !*mft) throw CLI::ValidationError("--deleted needs --image or --mft");
     std::optional<FileArgument> target;
     if (*output) target = TakenFile(arguments->file, true);
     Starting();

@@ -1,5 +1,7 @@
 #include "scan/Finding.h"
 
+#include "scan/VolumeAddress.h"
+
 namespace tessaline {
 
 FileIdentity IdentityFromFileIndex(std::uint64_t fileIndex) {
@@ -18,7 +20,13 @@ StreamRow ListRow(const Finding& finding) {
   row.SubItems[StreamRow::kStreamType] = finding.streamType;
   row.SubItems[StreamRow::kContentType] = finding.executable ? L"Executable" : L"Unknown";
   row.SubItems[StreamRow::kBaseType] = finding.folder ? L"Folder" : L"File";
-  if (finding.deleted) row.SubItems[StreamRow::kBaseType] += L" (deleted)";
+  std::wstring& base = row.SubItems[StreamRow::kBaseType];
+  if (finding.pathShared && finding.identity && finding.identity->sequence) {
+    const std::wstring address = RecordAddress(finding.identity->record, *finding.identity->sequence);
+    base += finding.deleted ? L" (deleted, " + address + L")" : L" (" + address + L")";
+  } else if (finding.deleted) {
+    base += L" (deleted)";
+  }
   row.SubItems[StreamRow::kSize] = std::to_wstring(finding.size);
   row.Host = finding.host;
   return row;

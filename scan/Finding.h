@@ -58,6 +58,10 @@ struct Finding {
   // The raw walker's --deleted: the host is a deleted file or folder whose record still holds
   // the stream. Its Base Type then reads "File (deleted)" or "Folder (deleted)".
   bool deleted = false;
+  // The raw walker: the shown host path leads to another entry first (a live file of the same
+  // name, say), so only the host's record reaches it: its Base Type then also gives the record
+  // and sequence as a path, "File (deleted, \<record 1234-3>)".
+  bool pathShared = false;
   // A Zone.Identifier stream's whole zone-transfer record, read once by the walker; nothing for
   // any other stream.
   std::optional<ZoneTransferRecord> zone;

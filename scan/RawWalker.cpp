@@ -7,6 +7,7 @@
 
 #include "platform/rules/PeImage.h"
 #include "platform/rules/SearchMask.h"
+#include "scan/VolumeAddress.h"
 #include "streams/TextLoader.h"
 #include "streams/ZoneProbe.h"
 
@@ -66,12 +67,13 @@ class RawWalk {
   // `apart`: a folder no chain from the root reaches, whose entries carry no exact host and no
   // components (no path outside the walk reaches them).
   void Walk(std::uint32_t top, const ExactPath& topPath, const std::wstring& shownTop,
-            bool apart = false) {
+            bool apart = false, bool topReached = true) {
     struct Level {
       std::span<const ntfs::Link> entries;
       std::size_t next;
       ExactPath exact;    // empty below a name no Win32 path can carry, and in an image
       std::wstring shown;
+      bool reached;       // whether `shown` leads to this folder (ShownPathReaches)
     };
     std::vector<Level> stack;
     // The names of the folders entered below the top: names[i] leads to stack[i + 1].
@@ -79,7 +81,7 @@ class RawWalk {
     if (top >= volume_.RecordCount()) return;
     std::vector<bool>& entered = entered_;
     entered[top] = true;
-    stack.push_back({volume_.Children(top), 0, topPath, shownTop});
+    stack.push_back({volume_.Children(top), 0, topPath, shownTop, topReached});
     // A failed output or a stop ends the walk; nothing is written to the volume, so there is
     // nothing to undo.
     while (!stack.empty() && !outputFailed_ && !options_.stopRequested()) {
@@ -95,14 +97,16 @@ class RawWalk {
       if (!directory && volume_.Streams(link.record).empty()) continue;
       const std::wstring name = WideName(volume_.Name(link));
       if (!mask_.Matches(name)) continue;
+      const bool reached = level.reached && ShownPathReaches(level.entries, level.next - 1, name);
+      // A path that leads to another entry first is no exact path of this one.
       ExactPath exact;
-      if (!level.exact.Empty()) exact = ExactPath::Child(level.exact, name).value_or(ExactPath());
+      if (!level.exact.Empty() && reached) exact = ExactPath::Child(level.exact, name).value_or(ExactPath());
       std::wstring shown = JoinPath(level.shown, name);
       // While its streams are listed, and while it is walked if it is a folder, the host's name
       // ends the components.
       names.push_back(name);
       if (!directory) {
-        ListStreams(link, exact, shown, apart ? kNoNames : names, false);
+        ListStreams(link, exact, shown, apart ? kNoNames : names, false, reached);
         names.pop_back();
         continue;
       }
@@ -118,48 +122,55 @@ class RawWalk {
         names.pop_back();
         continue;
       }
-      ListStreams(link, exact, shown, apart ? kNoNames : names, true);
+      ListStreams(link, exact, shown, apart ? kNoNames : names, true, reached);
       // A folder reached twice (only a damaged or hostile volume links one folder into two) is
       // entered once.
       if (options_.recurse && !entered[link.record]) {
         entered[link.record] = true;
-        stack.push_back({volume_.Children(link.record), 0, std::move(exact), std::move(shown)});
+        stack.push_back({volume_.Children(link.record), 0, std::move(exact), std::move(shown), reached});
       } else {
         names.pop_back();
       }
     }
   }
 
-  // What no folder chain from the root reaches, under "\<unreachable>" (a name no folder can
-  // hold): "\<unreachable>\<folder 812>\name", or "\<unreachable>\<record 907>" for one left
-  // with no usable name; a folder's contents below it, as a recursive walk finds them. A live one
-  // was told when the volume was loaded; a deleted one is what deletion leaves. No path outside
-  // the walk reaches them, so they carry no exact host.
+  // What no folder chain from the root reaches, under "\<unreachable>" (a name the root's entries
+  // cannot claim, scan/VolumeAddress.h): "\<unreachable>\<folder 812>\name", or
+  // "\<unreachable>\<record 907>" for one left with no usable name; a folder's contents below
+  // it, as a recursive walk finds them. A live one was told when the volume was loaded; a deleted
+  // one is what deletion leaves. No path outside the walk reaches them, so they carry no exact
+  // host.
   void WalkUnreachable(const std::wstring& shownRoot) {
-    const std::wstring apart = JoinPath(shownRoot, L"<unreachable>");
-    for (const ntfs::Link& link : volume_.Unreachable()) {
+    const std::wstring apart = JoinPath(shownRoot, std::wstring(kUnreachableName));
+    const std::span<const ntfs::Link> links = volume_.Unreachable();
+    const std::vector<bool> reached = UnreachableReached(volume_);
+    for (std::size_t i = 0; i < links.size(); ++i) {
       if (outputFailed_ || options_.stopRequested()) return;
+      const ntfs::Link& link = links[i];
       const bool directory = volume_.IsDirectory(link.record);
       std::wstring shown;
       if (link.nameLength == 0) {
-        shown = JoinPath(apart, L"<record " + std::to_wstring(link.record) + L">");
+        shown = JoinPath(apart, UnreachableRecordName(link.record));
       } else {
         const std::wstring name = WideName(volume_.Name(link));
         if (!mask_.Matches(name)) continue;
         if (directory && name.starts_with(L'.')) continue;
-        shown = JoinPath(JoinPath(apart, L"<folder " + std::to_wstring(link.parent) + L">"), name);
+        shown = JoinPath(JoinPath(apart, UnreachableFolderName(link.parent)), name);
       }
-      ListStreams(link, ExactPath(), shown, kNoNames, directory);
+      const bool here = link.nameLength == 0 || reached[i];
+      ListStreams(link, ExactPath(), shown, kNoNames, directory, here);
       if (directory && !volume_.IsMountPoint(link.record) && !entered_[link.record]) {
-        Walk(link.record, ExactPath(), shown, true);
+        Walk(link.record, ExactPath(), shown, true, here);
       }
     }
   }
 
  private:
   // The streams of the host that `link` names (a name of length 0: a host with no usable name).
+  // `reached`: whether `shown` leads to this host; where it leads elsewhere first, the rows say
+  // the host's record, which does.
   void ListStreams(const ntfs::Link& link, const ExactPath& host, const std::wstring& shown,
-                   const std::vector<std::wstring>& components, bool folder) {
+                   const std::vector<std::wstring>& components, bool folder, bool reached) {
     const std::uint32_t record = link.record;
     const ntfs::RecordTimes times = volume_.Times(record, &link);
     for (const ntfs::StreamInfo& stream : volume_.Streams(record)) {
@@ -181,6 +192,7 @@ class RawWalk {
       // A deleted host says so in every format.
       finding.deleted = volume_.IsDeleted(record);
       finding.identity = FileIdentity{record, volume_.Sequence(record)};
+      finding.pathShared = !reached;
       // An attribute's id is unique only inside the record that holds it: one moved out to an
       // extension record may carry the same id as one in the base record, so it names the
       // stream only when the base record holds it.
@@ -199,6 +211,14 @@ class RawWalk {
         return;
       }
     }
+  }
+
+  // Whether the shown path of entries[index], named `name`, leads back to it: not where a live
+  // entry (or another deleted one) of its folder answers to that name first, nor where the root
+  // holds a real entry named like an address form.
+  bool ShownPathReaches(std::span<const ntfs::Link> entries, std::size_t index, std::wstring_view name) const {
+    if (entries[index].parent == ntfs::Volume::kRootRecord && IsAddressName(name)) return false;
+    return NameReaches(volume_, entries, index);
   }
 
   static HostTimes HostTimesOf(const ntfs::FileTimes& t) {
@@ -318,64 +338,6 @@ RawWalkResult WalkVolume(const ntfs::Volume& volume, std::uint32_t top, const Ex
   // A walk of the whole volume also lists what no folder chain from the root reaches, apart.
   if (options.recurse && top == ntfs::Volume::kRootRecord) walk.WalkUnreachable(shownTop);
   return walk.result;
-}
-
-namespace {
-
-// The same name as the volume compares names: each unit upper-cased by its table.
-bool SameVolumeName(const ntfs::Volume& volume, std::wstring_view a, std::wstring_view b) {
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(), [&volume](wchar_t x, wchar_t y) {
-           const auto u = static_cast<std::uint32_t>(x);
-           const auto v = static_cast<std::uint32_t>(y);
-           return u <= 0xFFFF && v <= 0xFFFF &&
-                  volume.UpCase(static_cast<char16_t>(u)) == volume.UpCase(static_cast<char16_t>(v));
-         });
-}
-
-}  // namespace
-
-std::optional<VolumeEntry> FindVolumeEntry(const ntfs::Volume& volume, std::wstring_view inside) {
-  VolumeEntry entry;
-  while (!inside.empty()) {
-    const std::size_t end = inside.find_first_of(L"\\/");
-    const std::wstring_view part = inside.substr(0, end);
-    inside = end == std::wstring_view::npos ? std::wstring_view{} : inside.substr(end + 1);
-    if (part.empty()) continue;
-    // Only a folder holds names.
-    if (!volume.IsDirectory(entry.record)) return std::nullopt;
-    std::optional<ntfs::Link> found;
-    for (const ntfs::Link& link : volume.Children(entry.record)) {
-      const std::wstring name = WideName(volume.Name(link));
-      if (name == part) {
-        found = link;
-        break;
-      }
-      if (!found && SameVolumeName(volume, name, part)) found = link;
-    }
-    if (!found) return std::nullopt;
-    entry.record = found->record;
-    entry.link = found;
-  }
-  return entry;
-}
-
-std::optional<std::uint32_t> FindVolumeFolder(const ntfs::Volume& volume,
-                                              std::wstring_view inside) {
-  const std::optional<VolumeEntry> entry = FindVolumeEntry(volume, inside);
-  if (!entry || !volume.IsDirectory(entry->record)) return std::nullopt;
-  return entry->record;
-}
-
-const ntfs::StreamInfo* FindVolumeStream(const ntfs::Volume& volume, std::uint32_t record,
-                                         std::wstring_view name) {
-  const ntfs::StreamInfo* found = nullptr;
-  for (const ntfs::StreamInfo& stream : volume.Streams(record)) {
-    const std::wstring streamName = WideName(volume.Name(stream));
-    if (streamName == name) return &stream;
-    if (found == nullptr && SameVolumeName(volume, streamName, name)) found = &stream;
-  }
-  return found;
 }
 
 }  // namespace tessaline

@@ -22,6 +22,8 @@
 //   from a bare $MFT only resident streams' bytes are at hand, and the others are marked unread
 //   (and get no digests: their rows say why, so that is no problem of the walk's); a stream
 //   whose hashing a stop cut short is not listed;
+// - a deleted entry's path may be a live entry's too (or another deleted one's); where the path
+//   leads elsewhere first (scan/VolumeAddress.h), its rows say the host's record, which does;
 // - each finding carries its host's record and sequence, the stream attribute's id, and beside
 //   the $STANDARD_INFORMATION times the $FILE_NAME times of the name it is listed under, as the
 //   volume's pass found them: no record is read again for them.
@@ -78,20 +80,5 @@ RawWalkResult WalkVolume(const ntfs::Volume& volume, std::uint32_t top, const Ex
 // on Linux paired surrogates become their code point and an unpaired one stays as its own value,
 // so no two names become one.
 std::wstring WideName(std::u16string_view units);
-
-// The folder at `inside` ("\docs\sub"), each component compared as the volume compares names;
-// an exact match wins over one that differs in case.
-std::optional<std::uint32_t> FindVolumeFolder(const ntfs::Volume& volume, std::wstring_view inside);
-// The file or folder at `inside`, found the same way; the root for "\"; its record, and the name
-// it was found under (none for the root).
-struct VolumeEntry {
-  std::uint32_t record = ntfs::Volume::kRootRecord;
-  std::optional<ntfs::Link> link;
-};
-std::optional<VolumeEntry> FindVolumeEntry(const ntfs::Volume& volume, std::wstring_view inside);
-
-// The stream of `record` named `name` (exactly, or else as the volume compares names).
-const ntfs::StreamInfo* FindVolumeStream(const ntfs::Volume& volume, std::uint32_t record,
-                                         std::wstring_view name);
 
 }  // namespace tessaline
