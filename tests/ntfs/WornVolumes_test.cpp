@@ -172,6 +172,7 @@ class NtfsWornVolumes : public ::testing::Test {
     // The attribute list's bytes: written here, filled in from the image once its record and
     // clusters are known.
     write("selflist", std::string(kSelfListBytes, 'L'));
+    write("selflist:beside", "a stream the walk reads the times of");
     // Deletion, then a fresh mount, then one new folder: it takes \d's record.
     run("rm -r '" + root + "d' '" + root + "e' '" + root + "many' '" + root + "torn.txt' '" +
         root + "baad.txt'");
@@ -237,15 +238,19 @@ class NtfsWornVolumes : public ::testing::Test {
       ADD_FAILURE() << "layout: \\selflist's data is not non-resident: " << error;
       return false;
     }
+    // Names and unnamed data in turn, each entry with an instance of its own, so that nothing
+    // can take one entry for the one before.
     std::array<std::byte, 32> entry{};
-    Put(entry, 0, ntfs::kData, 4);
     Put(entry, 4, entry.size(), 2);
     Put(entry, 7, 0x1A, 1);
     Put(entry, 0x10, (std::uint64_t{v.Sequence(n)} << 48) | n, 8);
     const std::uint64_t cluster = v.geometry().clusterSize;
+    std::uint32_t made = 0;
     for (const ntfs::Run& run : runs) {
       const std::uint64_t at = static_cast<std::uint64_t>(run.lcn) * cluster;
-      for (std::uint64_t i = 0; i < run.length * cluster; i += entry.size()) {
+      for (std::uint64_t i = 0; i < run.length * cluster; i += entry.size(), ++made) {
+        Put(entry, 0, made % 2 == 0 ? ntfs::kFileName : ntfs::kData, 4);
+        Put(entry, 0x18, made & 0xFFFF, 2);
         std::copy(entry.begin(), entry.end(), image.begin() + static_cast<std::ptrdiff_t>(at + i));
       }
     }
@@ -314,7 +319,8 @@ TEST_F(NtfsWornVolumes, EachLayoutListsWhatItHoldsAndTellsOnlyWhatIsWrong) {
     // Rows each walk must list exactly once, and no other row of their streams; the deleted
     // ones only when deleted records are read.
     std::set<Row> rows;
-    // Whether a problem is told, in both walks: none, one naming one of `records`, or any.
+    // Whether a problem is told, in both walks: none, one naming one of `records` (the record
+    // whose field the case made disagree), or any.
     enum { kNone, kNaming, kAny } problem = kNone;
     std::vector<std::uint32_t> records;
     // Free records the deleted walk counts as holding nothing readable.
@@ -379,13 +385,13 @@ TEST_F(NtfsWornVolumes, EachLayoutListsWhatItHoldsAndTellsOnlyWhatIsWrong) {
        {{"\\noend.txt", "noend", false}}, Case::kNone, {}, 0, {{"noend.txt:noend", false}}},
       {"an extension record whose base is a system record",
        baseReference([](const ntfs::Volume&) { return 3u; }), ext, Case::kNaming,
-       {l.extension, l.ext}, 0, {{"ext:" + StreamName("ext", 0), false}}},
+       {l.extension}, 0, {{"ext:" + StreamName("ext", 0), false}}},
       {"an extension record whose base is itself",
        baseReference([&l](const ntfs::Volume&) { return l.extension; }), ext, Case::kNaming,
-       {l.extension, l.ext}, 0, {{"ext:" + StreamName("ext", 0), false}}},
+       {l.extension}, 0, {{"ext:" + StreamName("ext", 0), false}}},
       {"an extension record whose base is a folder",
        baseReference([&l](const ntfs::Volume&) { return l.folder; }), ext, Case::kNaming,
-       {l.extension, l.ext, l.folder}, 0, {{"ext:" + StreamName("ext", 0), false}}},
+       {l.extension}, 0, {{"ext:" + StreamName("ext", 0), false}}},
       {"an intact in-use record marked free in the MFT's bitmap",
        [&l](std::span<std::byte> image, const ntfs::Volume& v) {
          const auto bitmap = FindAttribute(image, v, 0, ntfs::kBitmap);
@@ -429,7 +435,12 @@ TEST_F(NtfsWornVolumes, EachLayoutListsWhatItHoldsAndTellsOnlyWhatIsWrong) {
       if (c.problem == Case::kNaming) {
         const bool named = std::any_of(walked.problems.begin(), walked.problems.end(), [&](const std::string& p) {
           return std::any_of(c.records.begin(), c.records.end(), [&](std::uint32_t n) {
-            return p.find("record " + std::to_string(n)) != std::string::npos;
+            const std::string record = "record " + std::to_string(n);
+            for (std::size_t at = p.find(record); at != std::string::npos; at = p.find(record, at + 1)) {
+              const std::size_t end = at + record.size();
+              if (end == p.size() || p[end] < '0' || p[end] > '9') return true;
+            }
+            return false;
           });
         });
         EXPECT_TRUE(named) << (walked.problems.empty() ? "(no problem told)" : walked.problems.front());
