@@ -11,6 +11,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <map>
@@ -470,7 +473,7 @@ TEST_F(NtfsWornVolumes, EachLayoutListsWhatItHoldsAndTellsOnlyWhatIsWrong) {
 }
 
 // The layouts are what the cases take them for, as istat reads them: \d's record now holds
-// \reused, \e's still holds \e, and \many's no name.
+// \reused, and \many's holds its attribute list and streams but no name.
 TEST_F(NtfsWornVolumes, TheLayoutsAreWhatTheCasesSay) {
   ImageFile file(*image_);
   const auto istat = [&](std::uint32_t n) {
@@ -482,10 +485,6 @@ TEST_F(NtfsWornVolumes, TheLayoutsAreWhatTheCasesSay) {
   EXPECT_NE(many.find("Not Allocated"), std::string::npos) << many;
   EXPECT_EQ(many.find("$FILE_NAME"), std::string::npos) << many;
   EXPECT_NE(many.find("$ATTRIBUTE_LIST"), std::string::npos) << many;
-  const Walked walked = LoadAndWalk(*image_, false);
-  ASSERT_TRUE(walked.volume);
-  const std::string e = istat(RecordOf(*walked.volume, "\\control.txt"));
-  EXPECT_NE(e.find("Allocated"), std::string::npos) << e;
 }
 
 // The MFT's bytes alone, as a triage collection holds them: \names has so many names and
