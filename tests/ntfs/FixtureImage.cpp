@@ -7,12 +7,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <functional>
 #include <iterator>
 
+#include "ntfs/Bytes.h"
+#include "ntfs/Record.h"
 #include "tests/platform/pe_samples.h"
+#include "tests/support/Witnesses.h"
 
 namespace tessaline::test {
 namespace {
@@ -225,6 +230,137 @@ std::set<HostStreamSize> ListAll(const ntfs::Volume& volume) {
     }
   });
   return rows;
+}
+
+void Put(std::span<std::byte> bytes, std::size_t at, std::uint64_t value, int width) {
+  for (int i = 0; i < width; ++i) bytes[at + i] = static_cast<std::byte>(value >> (8 * i));
+}
+
+std::optional<AttributePlace> FindAttribute(std::span<const std::byte> image,
+                                            const ntfs::Volume& volume, std::uint32_t number,
+                                            std::uint32_t type, const char16_t* name) {
+  AttributePlace place;
+  if (!volume.RecordLocation(number, place.record)) return std::nullopt;
+  const std::uint32_t size = volume.geometry().recordSize;
+  if (place.record + size > image.size()) return std::nullopt;
+  std::vector<std::byte> bytes(image.begin() + static_cast<std::ptrdiff_t>(place.record),
+                               image.begin() + static_cast<std::ptrdiff_t>(place.record + size));
+  ntfs::Record record;
+  std::string error;
+  if (!ntfs::PrepareRecord(bytes, error) || !ntfs::ParseRecord(bytes, record, error)) {
+    return std::nullopt;
+  }
+  for (const ntfs::Attribute& a : record.attributes) {
+    if (a.type != type) continue;
+    if (name != nullptr) {
+      std::u16string stored;
+      for (std::size_t i = 0; i + 1 < a.name.size(); i += 2) {
+        stored += static_cast<char16_t>(ntfs::Le16(a.name, i));
+      }
+      if (stored != name) continue;
+    }
+    // The attribute's header is the last one that starts before its value or runs.
+    const std::size_t from =
+        static_cast<std::size_t>((a.resident ? a.value.data() : a.runs.data()) - bytes.data());
+    std::size_t at = ntfs::Le16(bytes, 0x14);
+    while (at < from) {
+      const std::size_t length = ntfs::Le32(bytes, at + 4);
+      if (length == 0 || at + length > from) break;
+      at += length;
+    }
+    place.attribute = at;
+    place.value = from - at;
+    return place;
+  }
+  return std::nullopt;
+}
+
+std::uint32_t RecordOf(const ntfs::Volume& volume, const std::string& path) {
+  std::uint32_t record = ntfs::Volume::kRootRecord;
+  std::size_t at = 1;
+  while (at <= path.size()) {
+    const std::size_t end = std::min(path.find('\\', at), path.size());
+    const std::string part = path.substr(at, end - at);
+    const auto children = volume.Children(record);
+    const auto it = std::find_if(children.begin(), children.end(), [&](const ntfs::Link& l) {
+      return Wtf8(volume.Name(l)) == part;
+    });
+    if (it == children.end()) return 0;
+    record = it->record;
+    at = end + 1;
+  }
+  return record;
+}
+
+void EditRecord(std::span<std::byte> image, const ntfs::Volume& volume, std::uint32_t number,
+                const std::function<void(std::span<std::byte> record)>& edit) {
+  std::uint64_t offset = 0;
+  const std::uint32_t size = volume.geometry().recordSize;
+  if (!volume.RecordLocation(number, offset) || offset + size > image.size()) {
+    ADD_FAILURE() << "record " << number << " lies outside the image";
+    return;
+  }
+  const std::span<std::byte> bytes = image.subspan(offset, size);
+  std::string error;
+  if (!ntfs::ApplyFixups(bytes, error)) {
+    ADD_FAILURE() << "record " << number << ": " << error;
+    return;
+  }
+  edit(bytes);
+  // Protect it again: the last two bytes of every 512 go to the update sequence array, and the
+  // sequence number takes their place.
+  const std::size_t array = ntfs::Le16(bytes, 4);
+  const std::uint16_t sequence = ntfs::Le16(bytes, array);
+  for (std::size_t stride = 0; (stride + 1) * 512 <= size; ++stride) {
+    const std::size_t end = (stride + 1) * 512 - 2;
+    bytes[array + 2 + 2 * stride] = bytes[end];
+    bytes[array + 3 + 2 * stride] = bytes[end + 1];
+    Put(bytes, end, sequence, 2);
+  }
+}
+
+ImageFile::ImageFile(std::span<const std::byte> bytes) {
+  const char* tmp = std::getenv("TMPDIR");
+  std::string pattern = std::string(tmp != nullptr && *tmp != 0 ? tmp : "/tmp") + "/image-XXXXXX";
+  const int fd = mkstemp(pattern.data());
+  if (fd < 0) {
+    ADD_FAILURE() << "no temporary file: " << std::strerror(errno);
+    return;
+  }
+  path_ = pattern;
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+    if (n <= 0) {
+      ADD_FAILURE() << path_ << ": " << std::strerror(errno);
+      break;
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  close(fd);
+}
+
+ImageFile::~ImageFile() {
+  if (!path_.empty()) unlink(path_.c_str());
+}
+
+std::vector<FlsEntry> Fls(const std::string& image, bool deletedOnly) {
+  std::vector<FlsEntry> entries;
+  const std::string text =
+      CommandOutput(std::string("fls -r -p ") + (deletedOnly ? "-d '" : "'") + image + "'");
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    const std::string line = text.substr(start, end - start);
+    start = end + 1;
+    // "r/r * 66-128-2:<TAB>d/f:stream"
+    const std::size_t tab = line.find('\t');
+    if (tab == std::string::npos) continue;
+    const std::string head = line.substr(0, tab);
+    entries.emplace_back(line.substr(tab + 1), head.find(" * ") != std::string::npos);
+  }
+  return entries;
 }
 
 }  // namespace tessaline::test

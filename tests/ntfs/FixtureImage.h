@@ -6,7 +6,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <set>
 #include <span>
 #include <string>
@@ -52,6 +54,48 @@ std::set<HostStreamSize> ListAll(const ntfs::Volume& volume);
 std::set<std::string> ListNames(const ntfs::Volume& volume);
 
 std::string Wtf8(std::u16string_view units);
+
+// Byte edits of an image in memory.
+// `width` bytes of `value`, little-endian, at `at`.
+void Put(std::span<std::byte> bytes, std::size_t at, std::uint64_t value, int width);
+// Where an attribute of a record lies in `image`: the record's offset plus the attribute's
+// offset inside it (fixups change only the last two bytes of every 512, so offsets hold).
+struct AttributePlace {
+  std::uint64_t record = 0;
+  std::size_t attribute = 0;
+  std::size_t value = 0;  // resident: where the value starts, from the attribute
+};
+// The first attribute of `type` (named `name`, when given) in record `number` of the image that
+// `volume` was loaded from.
+std::optional<AttributePlace> FindAttribute(std::span<const std::byte> image,
+                                            const ntfs::Volume& volume, std::uint32_t number,
+                                            std::uint32_t type, const char16_t* name = nullptr);
+// The record of the file or folder at `path` ("\docs\sub"), by the reader's own folders; 0
+// when there is none.
+std::uint32_t RecordOf(const ntfs::Volume& volume, const std::string& path);
+// Changes record `number` as its bytes read after their fixups, then protects it again, so an
+// edit may touch the last two bytes of any 512 and the record still reads whole.
+void EditRecord(std::span<std::byte> image, const ntfs::Volume& volume, std::uint32_t number,
+                const std::function<void(std::span<std::byte> record)>& edit);
+
+// The Sleuth Kit on an image held in memory: the bytes are written to a temporary file for the
+// peers to read, removed with this object.
+class ImageFile {
+ public:
+  explicit ImageFile(std::span<const std::byte> bytes);
+  ~ImageFile();
+  ImageFile(const ImageFile&) = delete;
+  ImageFile& operator=(const ImageFile&) = delete;
+  const std::string& Path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+// One name fls -r -p lists: its path from the root with "/" ("d/f:stream"), and whether fls
+// marks it deleted ("*").
+using FlsEntry = std::pair<std::string, bool>;
+// fls -r -p on the image, or fls -r -p -d (deleted entries alone).
+std::vector<FlsEntry> Fls(const std::string& image, bool deletedOnly);
 
 // A suite over one fixture image, built once for all its tests: the volume, what was made on it,
 // and the image's bytes, which each test loads (or changes, then loads) through the reader.

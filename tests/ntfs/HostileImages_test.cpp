@@ -18,74 +18,7 @@
 namespace tessaline::test {
 namespace {
 
-void Put(std::span<std::byte> b, std::size_t at, std::uint64_t value, int width) {
-  for (int i = 0; i < width; ++i) b[at + i] = static_cast<std::byte>(value >> (8 * i));
-}
-
-class NtfsHostile : public FixtureImageSuite {
- protected:
-  // Where an attribute of a record lies in the image: the record's offset plus the attribute's
-  // offset inside it (fixups change only the last two bytes of every 512, so offsets hold).
-  struct Place {
-    std::uint64_t record = 0;
-    std::size_t attribute = 0;
-    std::size_t value = 0;  // resident: where the value starts, from the attribute
-  };
-  static std::optional<Place> Find(const ntfs::Volume& volume, std::uint32_t number,
-                                   std::uint32_t type, const char16_t* name = nullptr) {
-    Place place;
-    if (!volume.RecordLocation(number, place.record)) return std::nullopt;
-    std::vector<std::byte> bytes(image_->begin() + static_cast<std::ptrdiff_t>(place.record),
-                                 image_->begin() + static_cast<std::ptrdiff_t>(place.record) +
-                                     volume.geometry().recordSize);
-    ntfs::Record record;
-    std::string error;
-    if (!ntfs::PrepareRecord(bytes, error) || !ntfs::ParseRecord(bytes, record, error)) {
-      return std::nullopt;
-    }
-    for (const ntfs::Attribute& a : record.attributes) {
-      if (a.type != type) continue;
-      if (name != nullptr) {
-        std::u16string stored;
-        for (std::size_t i = 0; i + 1 < a.name.size(); i += 2) {
-          stored += static_cast<char16_t>(ntfs::Le16(a.name, i));
-        }
-        if (stored != name) continue;
-      }
-      // The attribute's header starts where its type is; find it by its first bytes' address.
-      place.attribute = static_cast<std::size_t>(
-          (a.resident ? a.value.data() : a.runs.data()) - bytes.data());
-      const std::size_t from = place.attribute;
-      std::size_t at = ntfs::Le16(bytes, 0x14);
-      while (at < from) {
-        const std::size_t length = ntfs::Le32(bytes, at + 4);
-        if (at + length > from) break;
-        at += length;
-      }
-      place.value = from - at;
-      place.attribute = at;
-      return place;
-    }
-    return std::nullopt;
-  }
-
-  static std::uint32_t Record(const ntfs::Volume& volume, const std::string& path) {
-    std::uint32_t record = ntfs::Volume::kRootRecord;
-    std::size_t at = 1;
-    while (at <= path.size()) {
-      const std::size_t end = std::min(path.find('\\', at), path.size());
-      const std::string part = path.substr(at, end - at);
-      const auto children = volume.Children(record);
-      const auto it = std::find_if(children.begin(), children.end(), [&](const ntfs::Link& l) {
-        return Wtf8(volume.Name(l)) == part;
-      });
-      if (it == children.end()) return 0;
-      record = it->record;
-      at = end + 1;
-    }
-    return record;
-  }
-};
+class NtfsHostile : public FixtureImageSuite {};
 
 TEST_F(NtfsHostile, ClaimsOfTheVolumeAreBoundedAndEveryLossIsTold) {
   const Loaded clean = Load(*image_);
@@ -93,17 +26,17 @@ TEST_F(NtfsHostile, ClaimsOfTheVolumeAreBoundedAndEveryLossIsTold) {
   ASSERT_TRUE(clean.problems.empty()) << clean.problems.front();
   const ntfs::Volume& volume = *clean.volume;
   const std::uint32_t recordSize = volume.geometry().recordSize;
-  const auto mftData = Find(volume, 0, ntfs::kData);
-  const auto mftBitmap = Find(volume, 0, ntfs::kBitmap);
+  const auto mftData = FindAttribute(*image_, volume, 0, ntfs::kData);
+  const auto mftBitmap = FindAttribute(*image_, volume, 0, ntfs::kBitmap);
   ASSERT_TRUE(mftData && mftBitmap);
-  const std::uint32_t docs = Record(volume, "\\docs");
-  const std::uint32_t sub = Record(volume, "\\docs\\sub");
-  const std::uint32_t hostile = Record(volume, "\\hostile\\h");
-  const std::uint32_t large = Record(volume, "\\docs\\large.bin");
+  const std::uint32_t docs = RecordOf(volume, "\\docs");
+  const std::uint32_t sub = RecordOf(volume, "\\docs\\sub");
+  const std::uint32_t hostile = RecordOf(volume, "\\hostile\\h");
+  const std::uint32_t large = RecordOf(volume, "\\docs\\large.bin");
   ASSERT_TRUE(docs != 0 && sub != 0 && hostile != 0 && large != 0);
-  const auto docsName = Find(volume, docs, ntfs::kFileName);
-  const auto hostileName = Find(volume, hostile, ntfs::kFileName);
-  const auto blob = Find(volume, large, ntfs::kData, u"blob");
+  const auto docsName = FindAttribute(*image_, volume, docs, ntfs::kFileName);
+  const auto hostileName = FindAttribute(*image_, volume, hostile, ntfs::kFileName);
+  const auto blob = FindAttribute(*image_, volume, large, ntfs::kData, u"blob");
   ASSERT_TRUE(docsName && hostileName && blob);
   std::uint64_t bitmapAt = 0;  // the MFT's bitmap is non-resident on every real volume
   {
