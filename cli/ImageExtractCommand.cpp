@@ -107,7 +107,7 @@ int ImageExtract(const ImageExtractOptions& options) {
   // when it costs the stream.
   LoadProblems problems(DisplayPath(options.image));
   opened->volume->Load([&problems](const std::string& problem) { problems.Add(problem); },
-                       [] { return InterruptionRequested(); }, options.deleted);
+                       [] { return InterruptionRequested(); }, ntfs::LoadOptions{.deleted = options.deleted});
   if (volume.Interrupted()) return kSomeFailed;
 
   std::wstring shown = path->host + L":" + (path->stream.empty() ? L":$DATA" : path->stream);

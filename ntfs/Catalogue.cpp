@@ -169,33 +169,25 @@ void Volume::ReadEntry(std::uint64_t n, std::span<std::byte> bytes, const LoadOp
   std::uint16_t ownerSequence = record.sequence;
   const std::uint8_t state = static_cast<std::uint8_t>(
       kBase | (record.IsDirectory() ? kDirectory : 0) | (gone ? kDeleted : 0));
-  if (record.baseReference != 0) {
+  const bool isBase = record.baseReference == 0;
+  if (!isBase) {
+    // Joined to the base it names for now; the pass's end decides, once every list is known.
+    // One that names itself or a record outside the MFT keeps its own number meanwhile.
     const std::uint64_t named = RecordOf(record.baseReference);
-    if (named == n || named >= total) {
-      // No base to join: read as a record of its own, its streams under its own names.
-      if (!gone) {
-        problem(RecordProblem(n, named == n ? "it names itself as its base record; it is read as "
-                                              "a base record"
-                                            : "it extends record " + std::to_string(named) +
-                                                  ", outside the MFT; it is read as a record "
-                                                  "of its own"));
-      }
-    } else {
-      base = static_cast<std::uint32_t>(named);
-      ownerSequence = SequenceOf(record.baseReference);
-      Extension extension;
-      extension.record = self;
-      extension.base = base;
-      extension.baseSequence = ownerSequence;
-      extension.sequence = record.sequence;
-      extension.state = state;
-      extension.firstLink = static_cast<std::uint32_t>(links_.size());
-      extension.firstStream = static_cast<std::uint32_t>(streams_.size());
-      extensions_.push_back(extension);
+    Extension extension;
+    extension.record = self;
+    extension.base = named < total ? static_cast<std::uint32_t>(named) : self;
+    extension.baseSequence = SequenceOf(record.baseReference);
+    extension.sequence = record.sequence;
+    extension.state = state;
+    extension.firstLink = static_cast<std::uint32_t>(links_.size());
+    extension.firstStream = static_cast<std::uint32_t>(streams_.size());
+    extensions_.push_back(extension);
+    if (extension.base != self) {
+      base = extension.base;
+      ownerSequence = extension.baseSequence;
     }
-  }
-  const bool isBase = base == self;
-  if (isBase) {
+  } else {
     Slot& slot = slots_[n];
     slot.sequence = record.sequence;
     slot.state = state;
@@ -215,10 +207,11 @@ void Volume::ReadEntry(std::uint64_t n, std::span<std::byte> bytes, const LoadOp
           if (listed_.empty() || listed_.back() != pair) listed_.push_back(pair);
         }
       }
-    } else if (a.type == kStandardInformation && a.resident && isBase) {
+    } else if (a.type == kStandardInformation && a.resident) {
+      std::uint32_t& index = isBase ? slots_[n].times : extensions_.back().times;
       FileTimes times;
-      if (slots_[n].times == kNoTimes && TimesAt(a.value, 0, times)) {
-        slots_[n].times = static_cast<std::uint32_t>(times_.size());
+      if (index == kNoTimes && TimesAt(a.value, 0, times)) {
+        index = static_cast<std::uint32_t>(times_.size());
         times_.push_back(times);
       }
     } else if (a.type == kFileName && a.resident) {
@@ -286,6 +279,15 @@ void Volume::ReadEntry(std::uint64_t n, std::span<std::byte> bytes, const LoadOp
 // An extension record joins the base it names only when that base is the record it was (its
 // sequence) and its attribute list names it back. One that is not confirmed is read as a record
 // of its own, so a damaged reference neither hides its streams nor lends them to another file.
+bool Volume::Owns(std::uint32_t record, std::uint16_t sequence) const {
+  // Freeing a record moves its sequence number on, so what still names a deleted record (its
+  // extension records, its deleted children) carries the number before.
+  if (record >= slots_.size() || (slots_[record].state & kBase) == 0) return false;
+  const Slot& slot = slots_[record];
+  return slot.sequence == sequence ||
+         ((slot.state & kDeleted) != 0 && slot.sequence == static_cast<std::uint16_t>(sequence + 1));
+}
+
 void Volume::ConfirmExtensions(const ProblemSink& problem, const Cancelled& cancelled) {
   std::sort(listed_.begin(), listed_.end());
   listed_.erase(std::unique(listed_.begin(), listed_.end()), listed_.end());
@@ -297,8 +299,9 @@ void Volume::ConfirmExtensions(const ProblemSink& problem, const Cancelled& canc
     if ((slot.state & kListOutside) == 0) {
       return std::binary_search(listed_.begin(), listed_.end(), std::make_pair(base, extension));
     }
-    // A bare $MFT does not hold the list's clusters: the reference alone joins them.
-    if (bare_) return true;
+    // A bare $MFT does not hold the list's clusters, and a deleted file's clusters were freed
+    // and may hold anything since: the reference alone joins them.
+    if (bare_ || (slot.state & kDeleted) != 0) return true;
     auto [it, added] = outside.try_emplace(base);
     if (added) {
       std::vector<std::byte> buffer;
@@ -320,37 +323,65 @@ void Volume::ConfirmExtensions(const ProblemSink& problem, const Cancelled& canc
     }
     return std::binary_search(it->second.begin(), it->second.end(), extension);
   };
+  // First what each extension's own base says; the lists read for that also serve below.
+  std::vector<const Extension*> refuted;
   for (const Extension& e : extensions_) {
     if (cancelled && cancelled()) {
       interrupted_ = true;
       return;
     }
-    const Slot& base = slots_[e.base];
-    const bool same = (base.state & kBase) != 0 &&
-                      (base.sequence == e.baseSequence ||
-                       ((base.state & kDeleted) != 0 &&
-                        base.sequence == static_cast<std::uint16_t>(e.baseSequence + 1)));
-    if (same && listsIt(e.base, e.record)) continue;
-    Slot& slot = slots_[e.record];
-    slot.sequence = e.sequence;
-    slot.state = e.state;
+    if (e.base != e.record && Owns(e.base, e.baseSequence) && listsIt(e.base, e.record)) continue;
+    refuted.push_back(&e);
+  }
+  // Which base's list names each extension record: a base whose list is in the record, or one
+  // read above.
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> namedBy;  // (extension, base)
+  namedBy.reserve(listed_.size());
+  for (const auto& [base, extension] : listed_) namedBy.emplace_back(extension, base);
+  for (const auto& [base, extensions] : outside) {
+    for (const std::uint32_t extension : extensions) namedBy.emplace_back(extension, base);
+  }
+  std::sort(namedBy.begin(), namedBy.end());
+  for (const Extension* x : refuted) {
+    const Extension& e = *x;
+    // Another base whose list names it claims it: the two records agree, and it joins that one.
+    std::uint32_t adopter = e.record;
+    for (auto it = std::lower_bound(namedBy.begin(), namedBy.end(), std::make_pair(e.record, 0u));
+         it != namedBy.end() && it->first == e.record; ++it) {
+      if (it->second != e.base && it->second != e.record && (slots_[it->second].state & kBase) != 0) {
+        adopter = it->second;
+        break;
+      }
+    }
+    Slot& slot = slots_[adopter];
+    if (adopter == e.record) {
+      slot.sequence = e.sequence;
+      slot.state = e.state;
+      slot.times = e.times;
+    }
     for (std::uint32_t i = e.firstLink; i < e.firstLink + e.linkCount; ++i) {
-      links_[i].record = e.record;
-      links_[i].ownerSequence = e.sequence;
+      links_[i].record = adopter;
+      links_[i].ownerSequence = slot.sequence;
     }
     for (std::uint32_t i = e.firstStream; i < e.firstStream + e.streamCount; ++i) {
-      streams_[i].record = e.record;
-      streams_[i].ownerSequence = e.sequence;
+      streams_[i].record = adopter;
+      streams_[i].ownerSequence = slot.sequence;
     }
     // A deleted file's extension whose base was reused is what deletion leaves.
-    if ((e.state & kDeleted) == 0) {
-      problem(RecordProblem(
-          e.record, "it names record " + std::to_string(e.base) +
-                        " as its base, which " +
-                        (same ? "does not list it among its extension records"
-                              : "is not the record it extended") +
-                        "; it is read as a record of its own"));
+    if ((e.state & kDeleted) != 0) continue;
+    std::string what;
+    if (e.base == e.record) {
+      what = "it names itself or a record outside the MFT as its base";
+    } else {
+      what = "it names record " + std::to_string(e.base) + " as its base, which " +
+             (Owns(e.base, e.baseSequence) ? "does not list it among its extension records"
+                                           : "is not the record it extended");
     }
+    problem(RecordProblem(e.record, what + (adopter == e.record
+                                                ? "; it is read as a record of its own"
+                                                : "; record " + std::to_string(adopter) +
+                                                      "'s attribute list names it, and it is "
+                                                      "read as part of that record")));
   }
   extensions_.clear();
   extensions_.shrink_to_fit();
@@ -359,13 +390,8 @@ void Volume::ConfirmExtensions(const ProblemSink& problem, const Cancelled& canc
 }
 
 void Volume::BuildTables(const ProblemSink& problem, bool everyName) {
-  // Freeing a record moves its sequence number on, so what still names a deleted record (its
-  // extension records, its deleted children) carries the number before.
   const auto owned = [this](std::uint32_t record, std::uint16_t sequence) {
-    if (record >= slots_.size() || (slots_[record].state & kBase) == 0) return false;
-    const Slot& slot = slots_[record];
-    return slot.sequence == sequence ||
-           ((slot.state & kDeleted) != 0 && slot.sequence == static_cast<std::uint16_t>(sequence + 1));
+    return Owns(record, sequence);
   };
   for (const auto& [record, sequence, kind] : mountPoints_) {
     if (!owned(record, sequence)) continue;

@@ -214,6 +214,7 @@ class Volume {
     std::uint16_t baseSequence = 0;
     std::uint16_t sequence = 0;
     std::uint8_t state = 0;  // what the record would be as a base record of its own
+    std::uint32_t times = UINT32_MAX;  // its own $STANDARD_INFORMATION's, if it has one
     std::uint32_t firstLink = 0;
     std::uint32_t linkCount = 0;
     std::uint32_t firstStream = 0;
@@ -244,7 +245,10 @@ class Volume {
   // One record of the pass: what it gives to the tables, or the problem it is.
   void ReadEntry(std::uint64_t n, std::span<std::byte> bytes, const LoadOptions& options,
                  const ProblemSink& problem, Record& record, std::vector<ListEntry>& entries);
-  // After the pass: an extension record whose base does not list it is a record of its own.
+  // Whether base record `record` is the one a reference with `sequence` named.
+  bool Owns(std::uint32_t record, std::uint16_t sequence) const;
+  // After the pass: an extension record whose base does not list it joins the base whose list
+  // names it, or is a record of its own.
   void ConfirmExtensions(const ProblemSink& problem, const Cancelled& cancelled);
   // After the pass: drops names and streams whose records did not survive it, and sorts the
   // rest into the per-folder and per-record tables the walk reads.

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "scan/RawWalker.h"
+#include "scan/VolumeAddress.h"
 #include "tests/ntfs/FixtureImage.h"
 
 namespace tessaline::test {

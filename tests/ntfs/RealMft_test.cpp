@@ -87,7 +87,8 @@ TEST(NtfsRealMft, WindowsWrittenMftFilesListWhatTheyHoldAndNothingElse) {
           ntfs::Volume::OpenMftFile(MemoryReader(bytes), error);
       ASSERT_TRUE(volume) << error;
       std::vector<std::string> problems;
-      volume->Load([&](const std::string& p) { problems.push_back(p); }, {}, deleted);
+      volume->Load([&](const std::string& p) { problems.push_back(p); }, {},
+                   ntfs::LoadOptions{.deleted = deleted});
       EXPECT_TRUE(problems.empty()) << problems.size() << " problems, first: " << problems.front();
 
       const std::set<std::string> names = ListNames(*volume);

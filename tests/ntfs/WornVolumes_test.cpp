@@ -31,17 +31,6 @@
 namespace tessaline::test {
 namespace {
 
-// Free records that hold nothing readable, as the volume counts them when it reads deleted
-// records; nothing while the reader keeps no such count, which the cases then report.
-template <class V>
-std::optional<std::uint64_t> UnreadableFreeRecords(const V& volume) {
-  if constexpr (requires { volume.UnreadableFreeRecords(); }) {
-    return static_cast<std::uint64_t>(volume.UnreadableFreeRecords());
-  } else {
-    return std::nullopt;
-  }
-}
-
 // A row of a walk: the host as shown, the stream, whether the host is deleted.
 using Row = std::tuple<std::string, std::string, bool>;
 
@@ -61,7 +50,8 @@ Walked LoadAndWalk(std::span<const std::byte> bytes, bool deleted, bool bare = f
     ADD_FAILURE() << "not opened: " << error;
     return walked;
   }
-  walked.volume->Load([&](const std::string& p) { walked.problems.push_back(p); }, {}, deleted);
+  walked.volume->Load([&](const std::string& p) { walked.problems.push_back(p); }, {},
+                      ntfs::LoadOptions{.deleted = deleted});
   RawWalkOptions options;
   options.recurse = true;
   options.includeZoneRecords = true;
@@ -451,12 +441,7 @@ TEST_F(NtfsWornVolumes, EachLayoutListsWhatItHoldsAndTellsOnlyWhatIsWrong) {
         EXPECT_TRUE(walked.problems.empty()) << walked.problems.size() << " problems, first: "
                                              << walked.problems.front();
       }
-      const std::optional<std::uint64_t> unreadable = UnreadableFreeRecords(*walked.volume);
-      if (!unreadable) {
-        ADD_FAILURE() << "the volume counts no free records that hold nothing readable";
-      } else {
-        EXPECT_EQ(*unreadable, deleted ? c.unreadableFree : 0);
-      }
+      EXPECT_EQ(walked.volume->UnreadableFreeRecords(), deleted ? c.unreadableFree : 0);
       // The Sleuth Kit on the same bytes.
       const std::vector<FlsEntry> fls = Fls(file.Path(), deleted);
       for (const FlsEntry& entry : c.fls) {
