@@ -20,10 +20,7 @@ std::string pending;
 constexpr std::size_t kOutputPiece = 8192;
 
 void Send(std::string_view bytes) {
-  if (outputError != 0 || bytes.empty()) return;
-  // What went through the C library's stream (CLI11's own text) goes first.
-  std::fflush(stdout);
-  outputError = WriteStandardOutput(bytes);
+  if (outputError == 0 && !bytes.empty()) outputError = WriteStandardOutput(bytes);
 }
 
 // Writes what is held, recording a failure.

@@ -43,12 +43,13 @@ std::string WrittenUnderSignals(const std::string& content, int& status) {
   std::string received;
   char sip[700];  // not a divisor of a page: the writer resumes at odd places
   for (int round = 0;; ++round) {
-    if (round % 2 == 0) kill(child, SIGUSR1);
-    // Time for the writer to wait on a full pipe, so the signal breaks into the write.
-    if (round < 64) std::this_thread::sleep_for(std::chrono::milliseconds(2));
     const ssize_t n = read(pipeEnds[0], sip, sizeof sip);
     if (n <= 0) break;
     received.append(sip, static_cast<std::size_t>(n));
+    // Bytes arrived, so the handler is in place. Time for the writer to wait on a full pipe
+    // again, so the signal breaks into the write.
+    if (round < 64) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    if (round % 2 == 0) kill(child, SIGUSR1);
   }
   close(pipeEnds[0]);
   waitpid(child, &status, 0);
