@@ -1,6 +1,5 @@
 #include "cli/Console.h"
 
-#include <cerrno>
 #include <cstdio>
 
 #include "cli/Text.h"
@@ -14,20 +13,20 @@ Progress* current = nullptr;
 DWORD outputError = 0;
 bool outputReported = false;
 
-void RecordOutputFailure(int error) {
-  if (outputError != 0) return;
-  switch (error) {
-    case ENOSPC: outputError = ERROR_DISK_FULL; break;
-    case EPIPE: outputError = ERROR_NO_DATA; break;  // Windows' code for a pipe with no reader
-    default: outputError = ERROR_WRITE_FAULT; break;
-  }
+// Results not yet written. They leave in pieces of about kOutputPiece bytes, so the cost of a
+// write is shared by many rows, and a reader of a pipe still sees them as the work goes; on a
+// terminal each leaves at once.
+std::string pending;
+constexpr std::size_t kOutputPiece = 8192;
+
+void Send(std::string_view bytes) {
+  if (outputError == 0 && !bytes.empty()) outputError = WriteStandardOutput(bytes);
 }
 
-// Flushes standard output, recording a failure.
+// Writes what is held, recording a failure.
 void FlushOut() {
-  const InterruptsHeld held;
-  errno = 0;
-  if (std::fflush(stdout) != 0 || std::ferror(stdout)) RecordOutputFailure(errno);
+  Send(pending);
+  pending.clear();
 }
 
 // Wide enough for most terminals: a longer line would wrap, and "\r" would then erase only its
@@ -44,13 +43,19 @@ void WriteErr(std::string_view bytes) {
 
 bool WriteOut(std::string_view bytes) {
   if (outputError != 0) return false;
-  // An interrupt cut into a write would lose the buffered bytes of results already done: it
-  // waits until they are out.
-  const InterruptsHeld held;
-  errno = 0;
-  if (std::fwrite(bytes.data(), 1, bytes.size(), stdout) == bytes.size()) return true;
-  RecordOutputFailure(errno);
-  return false;
+  static const bool terminal = StandardOutputIsTerminal();
+  if (pending.size() + bytes.size() < kOutputPiece && !terminal) {
+    pending.append(bytes);
+    return true;
+  }
+  FlushOut();
+  // A large piece (a stream's content) goes as it is, not copied.
+  if (bytes.size() >= kOutputPiece || terminal) {
+    Send(bytes);
+  } else {
+    pending.append(bytes);
+  }
+  return outputError == 0;
 }
 
 DWORD OutputError() { return outputError; }

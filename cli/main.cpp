@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <iostream>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -76,7 +77,10 @@ int main(int argc, char** argv) {
   } catch (const CLI::ParseError& error) {
     // --help and --version end the parse with success, if their text arrives.
     if (error.get_exit_code() == 0) {
-      const int shown = app.exit(error);
+      // The text goes out as results do, so a failed output is told the same way.
+      std::ostringstream text;
+      const int shown = app.exit(error, text);
+      WriteOut(text.str());
       return FinishOutput() ? shown : kSomeFailed;
     }
     std::fflush(stdout);

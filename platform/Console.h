@@ -5,6 +5,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/win32.h"
@@ -78,18 +79,15 @@ std::wstring SystemErrorMessage(DWORD error);
 // time limit for those events). Later interrupts change nothing.
 void CatchInterrupts(void (*onInterrupt)());
 
-// Holds interrupts back for the life of the object, so that a write to standard output is never
-// cut short by one (the C library drops the buffered bytes of a write a signal cuts short, and
-// with them results already done); one that arrived meanwhile is taken when the object goes.
-// Linux: SIGINT and SIGTERM blocked for the thread. Windows: nothing, as the console's handler
-// runs on a thread of its own and cuts no write short.
-class InterruptsHeld {
- public:
-  InterruptsHeld();
-  ~InterruptsHeld();
-  InterruptsHeld(const InterruptsHeld&) = delete;
-  InterruptsHeld& operator=(const InterruptsHeld&) = delete;
-};
+// Writes all of `bytes` to standard output, straight to the descriptor or handle, and returns
+// ERROR_SUCCESS or what stopped it: ERROR_DISK_FULL, ERROR_NO_DATA (a pipe with no reader, as
+// Windows names it), ERROR_WRITE_FAULT for anything else. An interrupt never cuts it short: the
+// handlers CatchInterrupts installs leave out SA_RESTART, so on Linux a write a signal breaks
+// into is taken up again where it stopped (EINTR before any byte, or a partial count), and no
+// byte is lost or written twice; signals stay unblocked, so this costs no system call beyond the
+// writes themselves. Windows: the C runtime's stream, flushed, as the console's handler runs on a
+// thread of its own and cuts no write short.
+DWORD WriteStandardOutput(std::string_view bytes);
 
 // The exit status that tells a caller the program was interrupted, or 0 when it was not: 128 +
 // the signal (130 for SIGINT, 143 for SIGTERM) on Linux; STATUS_CONTROL_C_EXIT (0xC000013A), what

@@ -1,5 +1,6 @@
 // The console helpers on Linux: argv is UTF-8, streams are bytes already, and the error texts are
 // those Windows gives for the codes this layer produces.
+#include <errno.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -177,26 +178,22 @@ void CatchInterrupts(void (*onInterrupt)()) {
 
 int InterruptedExitStatus() { return caughtSignal == 0 ? 0 : 128 + caughtSignal; }
 
-namespace {
-
-sigset_t InterruptSignals() {
-  sigset_t signals;
-  sigemptyset(&signals);
-  sigaddset(&signals, SIGINT);
-  sigaddset(&signals, SIGTERM);
-  return signals;
-}
-
-}  // namespace
-
-InterruptsHeld::InterruptsHeld() {
-  const sigset_t signals = InterruptSignals();
-  pthread_sigmask(SIG_BLOCK, &signals, nullptr);
-}
-
-InterruptsHeld::~InterruptsHeld() {
-  const sigset_t signals = InterruptSignals();
-  pthread_sigmask(SIG_UNBLOCK, &signals, nullptr);
+DWORD WriteStandardOutput(std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t written = write(STDOUT_FILENO, bytes.data(), bytes.size());
+    if (written > 0) {
+      // A signal may end a write part-way, with the count of what went; the rest follows.
+      bytes.remove_prefix(static_cast<std::size_t>(written));
+      continue;
+    }
+    if (written < 0 && errno == EINTR) continue;  // broken into before a byte went
+    switch (written < 0 ? errno : 0) {
+      case ENOSPC: return ERROR_DISK_FULL;
+      case EPIPE: return ERROR_NO_DATA;  // Windows' code for a pipe with no reader
+      default: return ERROR_WRITE_FAULT;
+    }
+  }
+  return ERROR_SUCCESS;
 }
 
 bool StandardErrorIsTerminal() { return isatty(STDERR_FILENO) == 1; }

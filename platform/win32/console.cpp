@@ -6,6 +6,7 @@
 #include <shellapi.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
 
 #include "platform/ExactPath.h"
@@ -126,8 +127,18 @@ void CatchInterrupts(void (*onInterrupt)()) {
   SetConsoleCtrlHandler(OnConsoleControl, TRUE);
 }
 
-InterruptsHeld::InterruptsHeld() = default;
-InterruptsHeld::~InterruptsHeld() = default;
+DWORD WriteStandardOutput(std::string_view bytes) {
+  errno = 0;
+  if (std::fwrite(bytes.data(), 1, bytes.size(), stdout) == bytes.size() &&
+      std::fflush(stdout) == 0) {
+    return ERROR_SUCCESS;
+  }
+  switch (errno) {
+    case ENOSPC: return ERROR_DISK_FULL;
+    case EPIPE: return ERROR_NO_DATA;
+    default: return ERROR_WRITE_FAULT;
+  }
+}
 
 int InterruptedExitStatus() {
   return interrupted.load() ? static_cast<int>(STATUS_CONTROL_C_EXIT) : 0;

@@ -282,6 +282,10 @@ TEST(CliInterrupt, EveryCommandStopsMidWayWithTheItemInHandFinished) {
       for (std::size_t i = 1; i < lines.size(); ++i) {
         EXPECT_FALSE(lines[i].ends_with("<cut>")) << lines[i];
       }
+      // The signal broke into a write: no row was lost on the way or written twice, so what
+      // arrived starts the whole run's output.
+      const CliRun whole = RunCli(c.arguments);
+      EXPECT_TRUE(whole.out.starts_with(run.out)) << run.out;
       EXPECT_EQ(without(L"s"), std::set<std::string>{});
       EXPECT_EQ(without(L"Zone.Identifier"), std::set<std::string>{});
     } else if (what == "unblock" || what == "delete") {
