@@ -50,7 +50,8 @@ int RawScan(const ScanOptions& options) {
         WriteError(DisplayPath(devicePath) + L": " + FromUtf8(problem));
       },
       [] { return InterruptionRequested(); },
-      ntfs::LoadOptions{.deleted = options.deleted, .everyName = false});
+      ntfs::LoadOptions{.deleted = options.deleted, .everyName = false,
+                        .everyValue = !options.hashes.empty()});
   if (volume->Interrupted()) return problems > 0 ? kSomeFailed : kAllDone;
   // Without its root the volume has no tree to walk; what the records hold is still told above.
   if (!volume->IsDirectory(ntfs::Volume::kRootRecord)) {

@@ -7,6 +7,7 @@
 // as in a bare $MFT) one whose own header says so, is a leftover of a deleted file, never damage.
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <tuple>
 #include <unordered_map>
 
@@ -24,7 +25,8 @@ constexpr std::size_t kChunkBytes = 1 << 20;
 // Problems told one by one in a pass; past these they are counted.
 constexpr std::uint64_t kProblemsTold = 100;
 constexpr std::uint32_t kFileSignature = 0x454C4946;  // "FILE"
-constexpr std::uint32_t kNoTimes = UINT32_MAX;
+// No index: no times, no kept value.
+constexpr std::uint32_t kNone = UINT32_MAX;
 
 // $STANDARD_INFORMATION: the four times from offset 0; $FILE_NAME: from offset 8, after the
 // folder's reference.
@@ -35,6 +37,21 @@ bool TimesAt(std::span<const std::byte> value, std::size_t at, FileTimes& times)
   times.mftChanged = Le64(value, at + 16);
   times.accessed = Le64(value, at + 24);
   return true;
+}
+
+// Past this, resident values are read from their records again rather than kept.
+constexpr std::size_t kMaxValueBytes = 1u << 30;
+
+// Whether a walk's probes read this resident stream: a zone record, or an executable's header.
+bool IsProbed(std::span<const std::byte> name, std::span<const std::byte> value) {
+  static constexpr char16_t kZone[] = u"Zone.Identifier";
+  constexpr std::size_t units = std::size(kZone) - 1;
+  if (name.size() == 2 * units) {
+    bool same = true;
+    for (std::size_t i = 0; i < units && same; ++i) same = Le16(name, 2 * i) == kZone[i];
+    if (same) return true;
+  }
+  return value.size() >= 64 && Le16(value, 0) == 0x5A4D;
 }
 
 // A name for a message: printable ASCII as it is, anything else as "?".
@@ -48,7 +65,10 @@ std::string Shown(std::u16string_view name) {
 
 std::uint32_t Volume::AddName(std::span<const std::byte> utf16) {
   const auto offset = static_cast<std::uint32_t>(names_.size());
-  for (std::size_t i = 0; i + 1 < utf16.size(); i += 2) names_.push_back(Le16(utf16, i));
+  const std::size_t units = utf16.size() / 2;
+  names_.resize(names_.size() + units);
+  char16_t* to = names_.data() + offset;
+  for (std::size_t i = 0; i < units; ++i) to[i] = Le16(utf16, 2 * i);
   return offset;
 }
 
@@ -58,6 +78,7 @@ void Volume::Load(const ProblemSink& sink, const Cancelled& cancelled, LoadOptio
   streams_.clear();
   names_.clear();
   times_.clear();
+  values_.clear();
   unreachable_.clear();
   mountPoints_.clear();
   extensions_.clear();
@@ -121,6 +142,7 @@ void Volume::Load(const ProblemSink& sink, const Cancelled& cancelled, LoadOptio
     streams_.clear();
     names_.clear();
     times_.clear();
+    values_.clear();
     extensions_.clear();
     listed_.clear();
     mountPoints_.clear();
@@ -210,7 +232,7 @@ void Volume::ReadEntry(std::uint64_t n, std::span<std::byte> bytes, const LoadOp
     } else if (a.type == kStandardInformation && a.resident) {
       std::uint32_t& index = isBase ? slots_[n].times : extensions_.back().times;
       FileTimes times;
-      if (index == kNoTimes && TimesAt(a.value, 0, times)) {
+      if (index == kNone && TimesAt(a.value, 0, times)) {
         index = static_cast<std::uint32_t>(times_.size());
         times_.push_back(times);
       }
@@ -250,6 +272,11 @@ void Volume::ReadEntry(std::uint64_t n, std::span<std::byte> bytes, const LoadOp
       stream.ownerSequence = ownerSequence;
       stream.resident = a.resident;
       if (a.resident && a.value.size() >= 2) stream.head = Le16(a.value, 0);
+      if (a.resident && values_.size() < kMaxValueBytes &&
+          (options.everyValue || IsProbed(a.name, a.value))) {
+        stream.value = static_cast<std::uint32_t>(values_.size());
+        values_.insert(values_.end(), a.value.begin(), a.value.end());
+      }
       streams_.push_back(stream);
     } else if (a.type == kReparsePoint && a.resident) {
       // A mount point's names fit in its record; a buffer moved out of it (larger than any
@@ -560,9 +587,9 @@ void Volume::Compact(bool everyName) {
     names.insert(names.end(), from, from + length);
   };
   const auto keepTimes = [&](std::uint32_t& index, bool wanted) {
-    if (index == kNoTimes) return;
+    if (index == kNone) return;
     if (!wanted) {
-      index = kNoTimes;
+      index = kNone;
       return;
     }
     times.push_back(times_[index]);
@@ -576,7 +603,16 @@ void Volume::Compact(bool everyName) {
     keepName(link.nameOffset, link.nameLength);
     keepTimes(link.times, everyName || slots_[link.record].streamCount != 0);
   }
-  for (StreamInfo& stream : streams_) keepName(stream.nameOffset, stream.nameLength);
+  std::vector<std::byte> values;
+  for (StreamInfo& stream : streams_) {
+    keepName(stream.nameOffset, stream.nameLength);
+    if (stream.value == kNone) continue;
+    const auto from = values_.begin() + stream.value;
+    stream.value = static_cast<std::uint32_t>(values.size());
+    values.insert(values.end(), from, from + static_cast<std::ptrdiff_t>(stream.size));
+  }
+  values.shrink_to_fit();
+  values_ = std::move(values);
   for (Slot& slot : slots_) keepTimes(slot.times, everyName || slot.streamCount != 0);
   names.shrink_to_fit();
   times.shrink_to_fit();
@@ -586,11 +622,11 @@ void Volume::Compact(bool everyName) {
 
 RecordTimes Volume::Times(std::uint32_t record, const Link* name) const {
   RecordTimes times;
-  if (record < slots_.size() && slots_[record].times != kNoTimes) {
+  if (record < slots_.size() && slots_[record].times != kNone) {
     times.hasStandard = true;
     times.standard = times_[slots_[record].times];
   }
-  if (name != nullptr && name->times != kNoTimes && name->times < times_.size()) {
+  if (name != nullptr && name->times != kNone && name->times < times_.size()) {
     times.hasName = true;
     times.name = times_[name->times];
   }

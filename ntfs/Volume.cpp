@@ -554,6 +554,15 @@ bool Volume::RecordLocation(std::uint64_t number, std::uint64_t& offset) const {
 }
 
 bool Volume::OpenStream(const StreamInfo& stream, Content& content, std::string& error) const {
+  if (stream.resident && stream.value != UINT32_MAX && stream.size <= values_.size() - stream.value) {
+    content = Content();
+    content.volume_ = this;
+    content.resident_ = true;
+    const auto from = values_.begin() + stream.value;
+    content.value_.assign(from, from + static_cast<std::ptrdiff_t>(stream.size));
+    content.size_ = content.initialized_ = stream.size;
+    return true;
+  }
   return OpenAttribute(stream.holder, stream.instance, stream.record, content, error);
 }
 

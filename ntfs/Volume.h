@@ -70,6 +70,9 @@ struct StreamInfo {
   // needs them is spared a second read of the record.
   bool resident = false;
   std::uint16_t head = 0;
+  // Where the pass kept a resident stream's value (the ones a probe reads), so that reading it
+  // costs no read of its record; UINT32_MAX when it was not kept.
+  std::uint32_t value = UINT32_MAX;
 };
 
 // The four times NTFS keeps in $STANDARD_INFORMATION and again in each $FILE_NAME, as FILETIME
@@ -96,6 +99,9 @@ struct LoadOptions {
   // Keep the names (and times) of files that hold no named stream. A listing never shows them;
   // reaching a file's own data by its path needs them.
   bool everyName = true;
+  // Keep every resident stream's value, not only those the probes read (a zone record, an
+  // executable's header): for a walk that hashes every stream.
+  bool everyValue = false;
 };
 
 class Volume;
@@ -183,6 +189,7 @@ class Volume {
   bool RecordLocation(std::uint64_t number, std::uint64_t& offset) const;
 
   // The stream's data for reading. False (with `error` set) when its record or runs are damaged.
+  // A resident value the pass kept is served from memory.
   bool OpenStream(const StreamInfo& stream, Content& content, std::string& error) const;
   // The record's unnamed data stream (a file's own content), wherever its first extent lies.
   bool OpenData(std::uint32_t record, Content& content, std::string& error) const;
@@ -274,6 +281,7 @@ class Volume {
   std::vector<StreamInfo> streams_;
   std::vector<char16_t> names_;
   std::vector<FileTimes> times_;
+  std::vector<std::byte> values_;  // resident streams' values the pass kept
   // Filled by the pass, consumed after it.
   std::vector<Extension> extensions_;
   std::vector<std::pair<std::uint32_t, std::uint32_t>> listed_;  // (base, extension) from lists
