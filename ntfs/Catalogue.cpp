@@ -214,6 +214,10 @@ void Volume::ReadEntry(std::uint64_t n, std::span<std::byte> bytes, const LoadOp
     slot.sequence = record.sequence;
     slot.state = state;
   }
+  const std::size_t linkMark = links_.size();
+  const std::size_t nameMark = names_.size();
+  const std::size_t timesMark = times_.size();
+  const std::size_t streamMark = streams_.size();
   bool listed = false;
   for (const Attribute& a : record.attributes) {
     if (a.type == kAttributeList) {
@@ -222,6 +226,10 @@ void Volume::ReadEntry(std::uint64_t n, std::span<std::byte> bytes, const LoadOp
       slots_[n].state |= kHasList | (a.resident ? 0 : kListOutside);
       // The extension records it names, to confirm their claims once the pass is over.
       if (a.resident && ParseAttributeList(a.value, entries, error)) {
+        const bool streams = std::any_of(entries.begin(), entries.end(), [](const ListEntry& e) {
+          return e.type == kData && !e.name.empty();
+        });
+        if (!streams) slots_[n].state |= kNoStreams;
         for (const ListEntry& e : entries) {
           const std::uint64_t extent = RecordOf(e.record);
           if (extent == n || extent >= total) continue;
@@ -285,11 +293,46 @@ void Volume::ReadEntry(std::uint64_t n, std::span<std::byte> bytes, const LoadOp
       if (kind != MountPoint::kNone) mountPoints_.push_back({base, ownerSequence, kind});
     }
   }
+  // A file whose list (seen already) names no stream and names this record: what it holds of the
+  // file is of no use to a walk either.
+  const auto streamlessExtension = [&] {
+    if (isBase || base == self || options.everyName || streams_.size() != streamMark) return false;
+    const Slot& owner = slots_[base];
+    if ((owner.state & (kNoStreams | kDirectory)) != kNoStreams || !Owns(base, ownerSequence)) {
+      return false;
+    }
+    const auto [first, last] = std::equal_range(
+        listed_.begin(), listed_.end(), std::make_pair(base, 0u),
+        [](const auto& x, const auto& y) { return x.first < y.first; });
+    return std::any_of(first, last, [self](const auto& pair) { return pair.second == self; });
+  };
+  if (!isBase && !streamlessExtension()) {
+    Extension& extension = extensions_.back();
+    extension.linkCount = static_cast<std::uint32_t>(links_.size()) - extension.firstLink;
+    extension.streamCount = static_cast<std::uint32_t>(streams_.size()) - extension.firstStream;
+    return;
+  }
+  const bool streamless = (!listed || (slots_[base].state & kNoStreams) != 0) &&
+                          streams_.size() == streamMark;
+  if (!options.everyName && streamless) {
+    // No stream here, and with no attribute list none elsewhere: a walk lists nothing of this
+    // record, so its times go at once, and a file's names too (a folder's lead to its contents).
+    if (!record.IsDirectory()) {
+      links_.resize(linkMark);
+      names_.resize(nameMark);
+    }
+    times_.resize(timesMark);
+    if (isBase) slots_[n].times = kNone;
+    for (std::size_t i = linkMark; i < links_.size(); ++i) links_[i].times = kNone;
+  }
   if (!isBase) {
     Extension& extension = extensions_.back();
     extension.linkCount = static_cast<std::uint32_t>(links_.size()) - extension.firstLink;
     extension.streamCount = static_cast<std::uint32_t>(streams_.size()) - extension.firstStream;
-  } else if (!listed && !gone) {
+    extension.times = kNone;
+    return;
+  }
+  if (!listed && !gone) {
     // A later extent in a base record with no attribute list: the one naming where the stream
     // begins is gone, and so is its size.
     for (const Attribute& a : record.attributes) {

@@ -96,8 +96,9 @@ struct LoadOptions {
   // Also the records marked free that still hold a file or folder (its names, its streams),
   // flagged IsDeleted; by default only live records are read.
   bool deleted = false;
-  // Keep the names (and times) of files that hold no named stream. A listing never shows them;
-  // reaching a file's own data by its path needs them.
+  // Keep the names (and times) of files that hold no named stream. A listing never shows them,
+  // so without them a file with no stream is not even told when its folder is gone; reaching a
+  // file's own data by its path needs them.
   bool everyName = true;
   // Keep every resident stream's value, not only those the probes read (a zone record, an
   // executable's header): for a walk that hashes every stream.

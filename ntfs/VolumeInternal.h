@@ -15,6 +15,7 @@ inline constexpr std::uint8_t kDeleted = 0x08;
 inline constexpr std::uint8_t kVolumeMountPoint = 0x10;  // with kMountPoint: another volume
 inline constexpr std::uint8_t kHasList = 0x20;           // it carries an attribute list
 inline constexpr std::uint8_t kListOutside = 0x40;       // ... held in clusters, not in the record
+inline constexpr std::uint8_t kNoStreams = 0x80;         // its list names no named data stream
 // No MFT of a real volume reaches this many records (the bitmap alone would be 512 MiB).
 inline constexpr std::uint64_t kMaxRecords = 1ull << 32;
 // No real attribute list nears this size.
