@@ -4,8 +4,6 @@
 #include <array>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
 #include "cli/Text.h"
 #include "streams/IsoTime.h"
 #include "cli/TypedPaths.h"
@@ -146,75 +144,72 @@ std::vector<std::wstring> MoreCells(const Finding& finding, const CsvColumns& co
   return cells;
 }
 
-nlohmann::ordered_json TimesObject(const HostTimes& times) {
-  nlohmann::ordered_json object = nlohmann::ordered_json::object();
-  const auto add = [&object](const char* key, std::uint64_t fileTime) {
+// A JSON object written as it is built: compact, members in the order given, every string
+// through JsonString (so a lone surrogate in a name is escaped as itself, never replaced), with
+// no tree built and no text encoded twice.
+class JsonObject {
+ public:
+  explicit JsonObject(std::string& out) : out_(out) { out_ += '{'; }
+  ~JsonObject() { out_ += '}'; }
+  JsonObject(const JsonObject&) = delete;
+  JsonObject& operator=(const JsonObject&) = delete;
+
+  // Keys the program names are ASCII; a key read from a volume goes through JsonString.
+  std::string& Key(std::string_view key) {
+    Separate();
+    out_ += '"';
+    out_ += key;
+    out_ += "\":";
+    return out_;
+  }
+  std::string& Key(std::wstring_view key) {
+    Separate();
+    out_ += JsonString(key);
+    out_ += ':';
+    return out_;
+  }
+  void String(std::string_view key, std::wstring_view value) { Key(key) += JsonString(value); }
+  void Number(std::string_view key, std::uint64_t value) { Key(key) += std::to_string(value); }
+  void Bool(std::string_view key, bool value) { Key(key) += value ? "true" : "false"; }
+
+ private:
+  void Separate() {
+    if (any_) out_ += ',';
+    any_ = true;
+  }
+  std::string& out_;
+  bool any_ = false;
+};
+
+void AddTimes(std::string& out, const HostTimes& times) {
+  JsonObject object(out);
+  const auto add = [&object](std::string_view key, std::uint64_t fileTime) {
     // A value no calendar holds (a hostile volume's) is left out rather than invented.
-    if (const std::optional<std::string> text = Iso8601FromFileTime(fileTime)) object[key] = *text;
+    std::string text = "\"";
+    if (AppendIso8601FromFileTime(fileTime, text)) object.Key(key) += text + '"';
   };
   add("created", times.created);
   add("modified", times.modified);
   add("mft_changed", times.mftChanged);
   add("accessed", times.accessed);
-  return object;
-}
-
-// The host's names below the scanned folder, so that a name holding "\\" cannot be read as two;
-// escaped as the host is (OutputText).
-void AddHostComponents(const Finding& finding, nlohmann::ordered_json& object) {
-  if (finding.hostComponents.empty()) return;
-  nlohmann::ordered_json names = nlohmann::ordered_json::array();
-  for (const std::wstring& name : finding.hostComponents) {
-    names.push_back(EncodeWtf8(OutputText(name)));
-  }
-  object["host_components"] = std::move(names);
 }
 
 // The evidence fields, each only where the engine gave it.
-void AddEvidence(const Finding& finding, nlohmann::ordered_json& object) {
+void AddEvidence(const Finding& finding, JsonObject& object) {
   if (finding.identity) {
-    nlohmann::ordered_json id = nlohmann::ordered_json::object();
-    id["record"] = finding.identity->record;
-    if (finding.identity->sequence) id["sequence"] = *finding.identity->sequence;
-    if (finding.attributeId) id["attribute"] = *finding.attributeId;
-    object["id"] = std::move(id);
+    JsonObject id(object.Key("id"));
+    id.Number("record", finding.identity->record);
+    if (finding.identity->sequence) id.Number("sequence", *finding.identity->sequence);
+    if (finding.attributeId) id.Number("attribute", *finding.attributeId);
   }
   if (!finding.hashes.empty()) {
-    nlohmann::ordered_json hashes = nlohmann::ordered_json::object();
+    JsonObject hashes(object.Key("hashes"));
     for (const Digest& digest : finding.hashes) {
-      hashes[Utf8(HashAlgorithmName(digest.algorithm))] = digest.hex;
+      hashes.Key(Utf8(HashAlgorithmName(digest.algorithm))) += '"' + digest.hex + '"';
     }
-    object["hashes"] = std::move(hashes);
   }
-  if (finding.times) object["times"] = TimesObject(*finding.times);
-  if (finding.nameTimes) object["name_times"] = TimesObject(*finding.nameTimes);
-}
-
-// The object as compact JSON, as nlohmann's dump writes it, but each string, held as WTF-8, written
-// by JsonString: a lone surrogate in a name is escaped as itself, never replaced.
-std::string JsonText(const nlohmann::ordered_json& value) {
-  switch (value.type()) {
-    case nlohmann::ordered_json::value_t::string:
-      return JsonString(DecodeWtf8(value.get_ref<const std::string&>()));
-    case nlohmann::ordered_json::value_t::object: {
-      std::string text = "{";
-      for (auto member = value.begin(); member != value.end(); ++member) {
-        if (text.size() > 1) text += ',';
-        text += JsonString(DecodeWtf8(member.key())) + ":" + JsonText(member.value());
-      }
-      return text + "}";
-    }
-    case nlohmann::ordered_json::value_t::array: {
-      std::string text = "[";
-      for (const auto& element : value) {
-        if (text.size() > 1) text += ',';
-        text += JsonText(element);
-      }
-      return text + "]";
-    }
-    default:
-      return value.dump();
-  }
+  if (finding.times) AddTimes(object.Key("times"), *finding.times);
+  if (finding.nameTimes) AddTimes(object.Key("name_times"), *finding.nameTimes);
 }
 
 }  // namespace
@@ -265,25 +260,37 @@ std::string CsvRecord(const Finding& finding, const CsvColumns& columns) {
 
 std::string JsonLine(const Finding& finding) {
   const auto cells = Cells(finding);
-  nlohmann::ordered_json object;
-  object["host"] = EncodeWtf8(cells[0]);
-  object["stream"] = EncodeWtf8(cells[1]);
-  object["type"] = EncodeWtf8(cells[2]);
-  object["content"] = EncodeWtf8(cells[3]);
-  if (!finding.contentRead) object["content_read"] = false;
-  object["base"] = EncodeWtf8(cells[4]);
-  object["size"] = finding.size;
-  if (finding.deleted) object["deleted"] = true;
-  if (const std::optional<ZoneTransferRecord>& zone = finding.zone) {
-    // Every key as written; the parser keeps one of each, so no key is given twice.
-    nlohmann::ordered_json fields = nlohmann::ordered_json::object();
-    if (zone->zoneId) fields["ZoneId"] = *zone->zoneId;
-    for (const auto& [key, value] : zone->entries) fields[EncodeWtf8(key)] = EncodeWtf8(value);
-    object["zone"] = std::move(fields);
+  std::string out;
+  {
+    JsonObject object(out);
+    object.String("host", cells[0]);
+    object.String("stream", cells[1]);
+    object.String("type", cells[2]);
+    object.String("content", cells[3]);
+    if (!finding.contentRead) object.Bool("content_read", false);
+    object.String("base", cells[4]);
+    object.Number("size", finding.size);
+    if (finding.deleted) object.Bool("deleted", true);
+    if (const std::optional<ZoneTransferRecord>& zone = finding.zone) {
+      // Every key as written; the parser keeps one of each, so no key is given twice.
+      JsonObject fields(object.Key("zone"));
+      if (zone->zoneId) fields.Key("ZoneId") += std::to_string(*zone->zoneId);
+      for (const auto& [key, value] : zone->entries) fields.Key(std::wstring_view(key)) += JsonString(value);
+    }
+    // The host's names below the scanned folder, so that a name holding "\\" cannot be read as
+    // two; escaped as the host is (OutputText).
+    if (!finding.hostComponents.empty()) {
+      std::string& names = object.Key("host_components");
+      names += '[';
+      for (std::size_t i = 0; i < finding.hostComponents.size(); ++i) {
+        if (i > 0) names += ',';
+        names += JsonString(OutputText(finding.hostComponents[i]));
+      }
+      names += ']';
+    }
+    AddEvidence(finding, object);
   }
-  AddHostComponents(finding, object);
-  AddEvidence(finding, object);
-  return JsonText(object) + "\n";
+  return out + "\n";
 }
 
 }  // namespace tessaline::cli

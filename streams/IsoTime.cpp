@@ -1,6 +1,5 @@
 #include "streams/IsoTime.h"
 
-#include <cstdio>
 
 namespace tessaline {
 namespace {
@@ -34,17 +33,44 @@ CivilDate DateFromDays(std::int64_t days) {
 }  // namespace
 
 std::optional<std::string> Iso8601FromFileTime(std::uint64_t fileTime) {
-  if (fileTime >= (std::uint64_t{1} << 63)) return std::nullopt;
+  std::string text;
+  if (!AppendIso8601FromFileTime(fileTime, text)) return std::nullopt;
+  return text;
+}
+
+bool AppendIso8601FromFileTime(std::uint64_t fileTime, std::string& text) {
+  if (fileTime >= (std::uint64_t{1} << 63)) return false;
   const std::uint64_t seconds = fileTime / kTicksPerSecond;
   const auto fraction = static_cast<unsigned>(fileTime % kTicksPerSecond);
   const auto secondOfDay = static_cast<unsigned>(seconds % kSecondsPerDay);
   const CivilDate date =
       DateFromDays(kDaysTo1601 + static_cast<std::int64_t>(seconds / kSecondsPerDay));
-  char text[48];
-  std::snprintf(text, sizeof text, "%s%04lld-%02u-%02uT%02u:%02u:%02u.%07uZ",
-                date.year > 9999 ? "+" : "", static_cast<long long>(date.year), date.month,
-                date.day, secondOfDay / 3600, secondOfDay / 60 % 60, secondOfDay % 60, fraction);
-  return std::string(text);
+  // Written digit by digit: a scan formats eight of these for every row it lists.
+  const auto digits = [&text](std::uint64_t value, int width) {
+    char buffer[20];
+    int count = 0;
+    do {
+      buffer[count++] = static_cast<char>('0' + value % 10);
+      value /= 10;
+    } while (value != 0 || count < width);
+    while (count > 0) text += buffer[--count];
+  };
+  if (date.year > 9999) text += '+';
+  digits(static_cast<std::uint64_t>(date.year), 4);
+  text += '-';
+  digits(date.month, 2);
+  text += '-';
+  digits(date.day, 2);
+  text += 'T';
+  digits(secondOfDay / 3600, 2);
+  text += ':';
+  digits(secondOfDay / 60 % 60, 2);
+  text += ':';
+  digits(secondOfDay % 60, 2);
+  text += '.';
+  digits(fraction, 7);
+  text += 'Z';
+  return true;
 }
 
 }  // namespace tessaline

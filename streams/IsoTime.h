@@ -13,5 +13,8 @@ namespace tessaline {
 // Values of 2^63 and more, which Windows refuses to convert (FileTimeToSystemTime), give nothing:
 // a time read from a hostile volume can be any 64-bit value.
 std::optional<std::string> Iso8601FromFileTime(std::uint64_t fileTime);
+// The same text appended to `out`, for writers of many rows; false (nothing appended) where the
+// above gives nothing.
+bool AppendIso8601FromFileTime(std::uint64_t fileTime, std::string& out);
 
 }  // namespace tessaline
