@@ -123,6 +123,18 @@ TEST_F(NtfsHostile, ClaimsOfTheVolumeAreBoundedAndEveryLossIsTold) {
   }
 }
 
+// A volume of one sector, by its boot sector's word: the MFT's bitmap is then read as zero bytes,
+// which once handed a null buffer to a copy (undefined behaviour, caught by the sanitizers that
+// run these tests). The pass ends at once and says why nothing is listed.
+TEST_F(NtfsHostile, AVolumeOfOneSectorLoadsNothingAndSaysWhy) {
+  std::vector<std::byte> copy(*image_);
+  Put(copy, 0x28, 1, 8);
+  const Loaded loaded = Load(copy);
+  ASSERT_TRUE(loaded.volume) << loaded.openError;
+  EXPECT_FALSE(loaded.problems.empty());
+  EXPECT_TRUE(ListAll(*loaded.volume).empty());
+}
+
 TEST_F(NtfsHostile, ImpossibleBootSectorsAreRefusedWithOneSentence) {
   struct Case {
     const char* name;
