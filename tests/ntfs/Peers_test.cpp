@@ -324,6 +324,7 @@ constexpr Sample kCorpus[] = {
     {"win10-lastaccess", true, true},   {"win10-index", true, false},
     {"win10-2m-clusters", false, true}, {"win10-compression", true, true},
     {"win10-gpt-shadow", true, true},   {"win2003-shadow", true, true},
+    {"win-ads-extension", true, true},
 };
 
 // A sample unpacked into a folder of its own (removed again at the end), its volume found and
@@ -385,6 +386,37 @@ TEST(NtfsPeers, WindowsWrittenVolumesReadSilentlyAndAsThePeersReadThem) {
       EXPECT_EQ(Difference(ours, FromFls(image, start)), "") << "fls";
       EXPECT_EQ(ourNames, NamesFromFls(image, start)) << "fls";
     }
+  }
+}
+
+// Nine.txt on a volume Windows formatted, its record edited by hand as a fragmented file's
+// would be: an attribute list sends two of its three named streams to extension records 39 and
+// 40, where each is attribute 0 (ids count per record). Each is listed once, under its own name
+// and size, live records or deleted ones (the volume holds none): as istat 38 lists them.
+TEST(NtfsPeers, NamedStreamsInExtensionRecordsAreListedOnceEach) {
+  const Sample* sample = nullptr;
+  for (const Sample& s : kCorpus) {
+    if (std::string(s.name) == "win-ads-extension") sample = &s;
+  }
+  ASSERT_NE(sample, nullptr);
+  const UnpackedSample unpacked(*sample);
+  ASSERT_TRUE(unpacked.volume);
+  const std::set<HostStreamSize> expected = {
+      {"\\Nine.txt", "111", 5005}, {"\\Nine.txt", "222", 56}, {"\\Nine.txt", "333", 6005}};
+  for (const bool deleted : {false, true}) {
+    SCOPED_TRACE(deleted ? "with deleted records" : "live records");
+    std::string error;
+    const std::unique_ptr<ntfs::Volume> volume =
+        ntfs::Volume::Open(FileReader(unpacked.image), unpacked.start, error);
+    ASSERT_TRUE(volume) << error;
+    volume->Load([](const std::string& problem) { ADD_FAILURE() << problem; }, {},
+                 ntfs::LoadOptions{.deleted = deleted});
+    EXPECT_EQ(ListAll(*volume), expected);
+    const std::uint32_t nine = RecordOf(*volume, "\\Nine.txt");
+    EXPECT_EQ(nine, 38u);
+    EXPECT_EQ(volume->Streams(nine).size(), expected.size());
+    EXPECT_FALSE(volume->IsDeleted(nine));
+    EXPECT_EQ(volume->UnreadableFreeRecords(), 0u);
   }
 }
 

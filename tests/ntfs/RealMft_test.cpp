@@ -1,13 +1,17 @@
 // The reader on bare $MFT files that Windows wrote (tests/data/ntfs/*.mft.xz), loaded as a triage
 // collection holds them, with and without the deleted records: nothing told of their free
 // records, the same live names as fls listed on the volume each came from, each deleted file and
-// folder under its folder and marked deleted, and the rows a recursive walk gives.
+// folder under its folder and marked deleted, and each row a recursive walk gives: the streams
+// Windows left, live and deleted, under their hosts.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
+#include <optional>
 #include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "ntfs/Volume.h"
@@ -54,26 +58,92 @@ std::set<std::string> FlsNames(const std::string& listing) {
   return names;
 }
 
+// A walk's row: shown host, stream name (both UTF-8), size, whether the host is deleted, and a
+// Zone.Identifier's ZoneId where its bytes are in the record (a bare $MFT holds no clusters).
+using Row = std::tuple<std::string, std::string, std::uint64_t, bool, std::optional<long long>>;
+
+// The file and folder paths a walk from the root reaches, live and deleted apart: a deleted file
+// may share its path with a live one (a Recycle Bin's Dp1.jpg, freed and used again).
+struct Names {
+  std::set<std::string> live, deleted;
+};
+
+Names ListLiveAndDeleted(const ntfs::Volume& volume) {
+  Names names;
+  std::set<std::uint32_t> entered;
+  std::function<void(std::uint32_t, const std::string&)> walk = [&](std::uint32_t folder,
+                                                                     const std::string& path) {
+    if (!entered.insert(folder).second) return;
+    for (const ntfs::Link& link : volume.Children(folder)) {
+      const std::string host = path + "\\" + Wtf8(volume.Name(link));
+      (volume.IsDeleted(link.record) ? names.deleted : names.live).insert(host);
+      if (volume.IsDirectory(link.record)) walk(link.record, host);
+    }
+  };
+  walk(ntfs::Volume::kRootRecord, "");
+  return names;
+}
+
 struct Sample {
   const char* mft;
   const char* fls;  // fls -r -p on the volume it came from, when its source kept one
-  std::vector<std::string> deleted;  // what its deleted records hold, under their folders
-  std::size_t rows;                  // a recursive walk's rows, live records
-  std::size_t deletedRows;           // of which from deleted records, with them
+  std::size_t liveNames;  // the live files and folders a walk from the root reaches
+  // What its deleted records hold under their folders: all of it, or (where that is long) a few
+  // of the `deletedNames` names.
+  std::vector<std::string> deleted;
+  std::size_t deletedNames;
+  // Free records left torn or marked BAAD: counted with deleted records, never told as problems.
+  std::uint64_t unreadableFree;
+  std::vector<Row> rows;  // a recursive walk's rows, the deleted ones only with deleted records
 };
 
 TEST(NtfsRealMft, WindowsWrittenMftFilesListWhatTheyHoldAndNothingElse) {
+  // The shell's property streams on Windows XP.
+  const std::string props = "{4c8cc155-6c1e-11d1-8e41-00c04fb9386d}";
+  const std::string summary = "\x05SummaryInformation";
+  const std::string docSummary = "\x05" "DocumentSummaryInformation";
+  const std::string canyon1 = "\\Pictures\\0001\\Grand Canyon";
+  const std::string canyon2 = "\\Pictures\\0002\\Grand Canyon Picture";
+  const std::string canyon3 = "\\Pictures\\0003\\Grand Canyon Picture with a longer name";
   const Sample samples[] = {
       // Four deleted files (records 44-47) whose folder's record 39 now holds another \n1 (its
       // sequence 2, theirs names 1): no folder holds them, least of all the new \n1 (fls puts
       // them under $OrphanFiles). They hold no stream, so they give no row either.
-      {"win10-orphan.mft.xz", "win10-orphan.fls.xz", {}, 0, 0},
+      {"win10-orphan.mft.xz", "win10-orphan.fls.xz", 8, {}, 0, 0, {}},
       // A deleted tree: each deleted folder keeps its deleted entries.
-      {"win10-deleted.mft.xz", nullptr,
-       {"\\1", "\\1\\2", "\\1\\2\\3", "\\1\\2\\33", "\\1\\2\\3\\4", "\\1\\2\\3\\4\\file.txt"}, 0, 0},
-      {"win10-unicode.mft.xz", "win10-unicode.fls.xz", {}, 0, 0},
+      {"win10-deleted.mft.xz", nullptr, 7,
+       {"\\1", "\\1\\2", "\\1\\2\\3", "\\1\\2\\33", "\\1\\2\\3\\4", "\\1\\2\\3\\4\\file.txt"},
+       6, 0, {}},
+      {"win10-unicode.mft.xz", "win10-unicode.fls.xz", 8, {}, 0, 0, {}},
       // 4096-byte records.
-      {"win10-4k-records.mft.xz", "win10-4k-records.fls.xz", {}, 0, 0},
+      {"win10-4k-records.mft.xz", "win10-4k-records.fls.xz", 8, {}, 0, 0, {}},
+      // Years of use on Windows XP: downloads' Zone.Identifier, the shell's property streams
+      // (one holding the control character 5), a hidden stream, a file of three hard links in
+      // three folders whose streams live in an extension record, and a deleted picture whose
+      // folder's record 29 now holds a file: its Zone.Identifier is listed apart, deleted.
+      {"winxp-xw.mft.xz", nullptr, 451,
+       {"\\Docs\\Languages\\スズメバチ.txt", "\\Pictures\\0001\\Neo & Trinity 1.jpg",
+        "\\RECYCLER\\S-1-5-21-1229272821-1547161642-725345543-1003"},
+       116, 21,
+       {
+           {"\\Docs\\ResponseConsultation.doc", "Zone.Identifier", 26, false, 3},
+           {"\\Docs\\test.txt", "WellHidden", 70, false, {}},
+           {"\\Docs\\test.txt", props, 0, false, {}},
+           {"\\Microsoft Works\\wkpdfsnf.exe", "Zone.Identifier", 26, false, 3},
+           {canyon1, docSummary, 88, false, {}},
+           {canyon1, summary, 360, false, {}},
+           {canyon1, props, 0, false, {}},
+           {"\\Pictures\\0001\\Thumbs.db", "encryptable", 0, false, {}},
+           {canyon2, docSummary, 88, false, {}},
+           {canyon2, summary, 360, false, {}},
+           {canyon2, props, 0, false, {}},
+           {"\\Pictures\\0002\\Tripods.rar", props, 0, false, {}},
+           {canyon3, docSummary, 88, false, {}},
+           {canyon3, summary, 360, false, {}},
+           {canyon3, props, 0, false, {}},
+           {"\\<unreachable>\\<folder 29>\\Milvus_migrans_front(ThKraft).jpg", "Zone.Identifier",
+            26, true, {}},
+       }},
   };
   for (const Sample& sample : samples) {
     SCOPED_TRACE(sample.mft);
@@ -91,32 +161,36 @@ TEST(NtfsRealMft, WindowsWrittenMftFilesListWhatTheyHoldAndNothingElse) {
                    ntfs::LoadOptions{.deleted = deleted});
       EXPECT_TRUE(problems.empty()) << problems.size() << " problems, first: " << problems.front();
 
-      const std::set<std::string> names = ListNames(*volume);
-      std::set<std::string> deletedNames;
-      for (const std::string& name : names) {
-        if (volume->IsDeleted(RecordOf(*volume, name))) deletedNames.insert(name);
-      }
+      const Names names = ListLiveAndDeleted(*volume);
       if (!deleted) {
-        EXPECT_TRUE(deletedNames.empty());
-        live = names;
+        EXPECT_TRUE(names.deleted.empty());
+        live = names.live;
+        EXPECT_EQ(live.size(), sample.liveNames);
         if (sample.fls != nullptr) {
-          EXPECT_EQ(names, FlsNames(sample.fls));
+          EXPECT_EQ(live, FlsNames(sample.fls));
         }
       } else {
-        EXPECT_EQ(deletedNames, std::set<std::string>(sample.deleted.begin(), sample.deleted.end()));
-        std::set<std::string> liveAgain;
-        std::set_difference(names.begin(), names.end(), deletedNames.begin(), deletedNames.end(),
-                            std::inserter(liveAgain, liveAgain.end()));
-        EXPECT_EQ(liveAgain, live);
+        EXPECT_EQ(names.live, live);
+        EXPECT_EQ(names.deleted.size(), sample.deletedNames);
+        for (const std::string& name : sample.deleted) {
+          EXPECT_TRUE(names.deleted.count(name)) << name;
+        }
+        EXPECT_EQ(volume->UnreadableFreeRecords(), sample.unreadableFree);
       }
 
-      std::size_t rows = 0, deletedRows = 0;
+      std::set<Row> rows;
       RawWalkOptions options;
       options.recurse = true;
       options.includeZoneRecords = true;
       const RawWalkSink sink{[&](const Finding& f) {
-                               ++rows;
-                               if (f.deleted) ++deletedRows;
+                               const std::optional<long long> zone =
+                                   f.zone ? f.zone->zoneId : std::nullopt;
+                               EXPECT_TRUE(rows.emplace(NarrowName(f.shownHost),
+                                                        NarrowName(f.streamName), f.size,
+                                                        f.deleted, zone)
+                                               .second)
+                                   << "listed twice: " << NarrowName(f.shownHost) << ":"
+                                   << NarrowName(f.streamName);
                                return true;
                              },
                              [&](const std::wstring& where, const std::string& why) {
@@ -124,8 +198,11 @@ TEST(NtfsRealMft, WindowsWrittenMftFilesListWhatTheyHoldAndNothingElse) {
                              },
                              [](const std::wstring&) {}};
       WalkVolume(*volume, ntfs::Volume::kRootRecord, ExactPath(), L"\\", options, sink);
-      EXPECT_EQ(rows, sample.rows + (deleted ? sample.deletedRows : 0));
-      EXPECT_EQ(deletedRows, deleted ? sample.deletedRows : 0);
+      std::set<Row> expected;
+      for (const Row& row : sample.rows) {
+        if (deleted || !std::get<3>(row)) expected.insert(row);
+      }
+      EXPECT_EQ(rows, expected);
     }
   }
 }
