@@ -72,7 +72,7 @@ std::uint32_t Volume::AddName(std::span<const std::byte> utf16) {
   return offset;
 }
 
-void Volume::Load(const ProblemSink& sink, const Cancelled& cancelled, LoadOptions options) {
+void Volume::ClearTables() {
   slots_.clear();
   links_.clear();
   streams_.clear();
@@ -83,6 +83,10 @@ void Volume::Load(const ProblemSink& sink, const Cancelled& cancelled, LoadOptio
   mountPoints_.clear();
   extensions_.clear();
   listed_.clear();
+}
+
+void Volume::Load(const ProblemSink& sink, const Cancelled& cancelled, LoadOptions options) {
+  ClearTables();
   interrupted_ = false;
   freeUnreadable_ = 0;
   for (const std::string& note : notes_) sink("MFT: " + note);
@@ -137,15 +141,7 @@ void Volume::Load(const ProblemSink& sink, const Cancelled& cancelled, LoadOptio
   if (stop) {
     // Nothing half-built is listed, and nothing more is spent on a pass the user ended.
     interrupted_ = true;
-    slots_.clear();
-    links_.clear();
-    streams_.clear();
-    names_.clear();
-    times_.clear();
-    values_.clear();
-    extensions_.clear();
-    listed_.clear();
-    mountPoints_.clear();
+    ClearTables();
     return;
   }
   BuildTables(problem, options.everyName);

@@ -250,6 +250,7 @@ class Volume {
   std::uint64_t ImageBytes() const;
   bool InBitmap(std::uint64_t record) const;
   std::uint32_t AddName(std::span<const std::byte> utf16);
+  void ClearTables();
   // One record of the pass: what it gives to the tables, or the problem it is.
   void ReadEntry(std::uint64_t n, std::span<std::byte> bytes, const LoadOptions& options,
                  const ProblemSink& problem, Record& record, std::vector<ListEntry>& entries);

@@ -196,8 +196,6 @@ ntfs::ReadAt FileReader(const std::string& path) {
   };
 }
 
-namespace {
-
 // Depth first from the root, each folder once: `visit` sees each name's path and record.
 void Walk(const ntfs::Volume& volume,
           const std::function<void(const std::string&, const ntfs::Link&)>& visit) {
@@ -214,7 +212,6 @@ void Walk(const ntfs::Volume& volume,
   walk(ntfs::Volume::kRootRecord, "");
 }
 
-}  // namespace
 
 std::set<std::string> ListNames(const ntfs::Volume& volume) {
   std::set<std::string> names;

@@ -47,6 +47,10 @@ ntfs::ReadAt MemoryReader(std::span<const std::byte> bytes);
 // A ReadAt over an image file, read with pread (for images too large to hold in memory).
 ntfs::ReadAt FileReader(const std::string& path);
 
+// Depth first from the root, each folder once: `visit` sees each name's path ("\docs\a.txt",
+// UTF-8) and its link.
+void Walk(const ntfs::Volume& volume,
+          const std::function<void(const std::string&, const ntfs::Link&)>& visit);
 // Every (host, stream, size) the reader lists under the root, each name of a file once, walked
 // with a guard against folder cycles. Names go to UTF-8 as WTF-8 does.
 std::set<HostStreamSize> ListAll(const ntfs::Volume& volume);

@@ -70,17 +70,9 @@ struct Names {
 
 Names ListLiveAndDeleted(const ntfs::Volume& volume) {
   Names names;
-  std::set<std::uint32_t> entered;
-  std::function<void(std::uint32_t, const std::string&)> walk = [&](std::uint32_t folder,
-                                                                     const std::string& path) {
-    if (!entered.insert(folder).second) return;
-    for (const ntfs::Link& link : volume.Children(folder)) {
-      const std::string host = path + "\\" + Wtf8(volume.Name(link));
-      (volume.IsDeleted(link.record) ? names.deleted : names.live).insert(host);
-      if (volume.IsDirectory(link.record)) walk(link.record, host);
-    }
-  };
-  walk(ntfs::Volume::kRootRecord, "");
+  Walk(volume, [&](const std::string& host, const ntfs::Link& link) {
+    (volume.IsDeleted(link.record) ? names.deleted : names.live).insert(host);
+  });
   return names;
 }
 
