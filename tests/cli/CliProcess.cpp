@@ -232,4 +232,14 @@ CliRun CliChild::Wait(int* signal) {
   return run;
 }
 
+std::vector<nlohmann::json> JsonRows(const std::string& lines) {
+  std::vector<nlohmann::json> rows;
+  for (std::size_t start = 0; start < lines.size();) {
+    const std::size_t end = lines.find('\n', start);
+    rows.push_back(nlohmann::json::parse(lines.substr(start, end - start)));
+    start = end == std::string::npos ? lines.size() : end + 1;
+  }
+  return rows;
+}
+
 }  // namespace tessaline::test

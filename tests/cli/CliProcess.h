@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 namespace tessaline::test {
 
 struct CliRun {
@@ -71,5 +73,8 @@ class CliChild {
   int terminal_ = -1;  // the pseudo-terminal's master side
   int held_ = -1;      // the reading end of a held pipe
 };
+
+// JSON lines, one object each, as scan --format json writes them.
+std::vector<nlohmann::json> JsonRows(const std::string& lines);
 
 }  // namespace tessaline::test

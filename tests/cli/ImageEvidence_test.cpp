@@ -31,16 +31,6 @@ std::string FileBytes(const std::string& path) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-std::vector<nlohmann::json> JsonRows(const std::string& lines) {
-  std::vector<nlohmann::json> rows;
-  for (std::size_t start = 0; start < lines.size();) {
-    const std::size_t end = lines.find('\n', start);
-    rows.push_back(nlohmann::json::parse(lines.substr(start, end - start)));
-    start = end == std::string::npos ? lines.size() : end + 1;
-  }
-  return rows;
-}
-
 // A FILETIME in the JSON's form, "2023-06-23T02:04:24.8699408Z".
 std::string IsoTime(std::uint64_t fileTime) { return FileTimeText(fileTime, 'T', "Z"); }
 

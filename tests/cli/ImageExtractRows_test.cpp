@@ -25,16 +25,6 @@
 namespace tessaline::test {
 namespace {
 
-std::vector<nlohmann::json> JsonRows(const std::string& lines) {
-  std::vector<nlohmann::json> rows;
-  for (std::size_t start = 0; start < lines.size();) {
-    const std::size_t end = lines.find('\n', start);
-    rows.push_back(nlohmann::json::parse(lines.substr(start, end - start)));
-    start = end == std::string::npos ? lines.size() : end + 1;
-  }
-  return rows;
-}
-
 std::uint64_t Le(const std::string& bytes, std::size_t at, int size) {
   std::uint64_t value = 0;
   for (int i = size - 1; i >= 0; --i) value = value << 8 | static_cast<unsigned char>(bytes[at + i]);
